@@ -1,0 +1,70 @@
+// The frame: window set-up through the kit, loading, and the paced loop that
+// runs one screen handler per pass.
+#include "common/globals.h"
+#include "game/game_frame.h"
+#include "kit/kit.h"
+
+namespace {
+
+constexpr int kFrameMs = 16;
+
+bool SetUpWindow() {
+  SetWindowTitle("ZORVA RACING");
+  SetWindowIcon(101);
+  SetScreenMode(920, 640, 32, 60);
+  ChangeWindowMode(1);
+  if (StartupKit() == -1) {
+    return false;
+  }
+  SetMouseCursorVisible(0);
+  SetMousePosition(0, 0);
+  SeedRandom(10);
+  SetDrawTarget(BackBuffer);
+  return true;
+}
+
+// Every speed in the game is counted per pass, so a pass never comes sooner
+// than 16 ms after the last; a slow pass is not made up for.
+void PaceFrame() {
+  int wait = kFrameMs - ElapsedMs(GetTickMs(), g_lastFrameMs);
+  if (wait > 0) {
+    SleepMs(wait);
+  }
+  g_lastFrameMs = GetTickMs();
+}
+
+}  // namespace
+
+void CGameFrame::Run() {
+  if (!SetUpWindow()) {
+    return;
+  }
+  try {
+    LoadResources();
+  } catch (int code) {
+    if (code < 0) {
+      ShowMessageBox("LOAD FILE ERROR", "MESSAGE");
+    }
+    ShutdownKit();
+    return;
+  }
+  CreateTunnelScreen();
+  m_gameState = kStateTitle;
+  while (PumpMessages() == 0) {
+    if (IsKeyDown(kKeyEscape) != 0) {
+      break;
+    }
+    ClearScreen();
+    switch (m_gameState) {
+      case kStateTitle: UpdateTitle(); break;
+      case kStateCountdown: UpdateCountdown(); break;
+      case kStateRace: UpdateRace(); break;
+      case kStateResult: UpdateResult(); break;
+      default: break;
+    }
+    PresentFrame();
+    PaceFrame();
+  }
+  Finalize();
+  ShutdownKit();
+}

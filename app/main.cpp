@@ -1,0 +1,9 @@
+// The program's entry: one game object, run, then gone.
+#include "game/game_main.h"
+
+int main() {
+  CGameMain* game = new CGameMain();
+  game->Run();
+  delete game;
+  return 0;
+}

@@ -1,0 +1,30 @@
+// The application frame: the screen state and the eight operations through
+// which the frame loop reaches the game. Run itself lives with the program's
+// entry; the game only fills in the eight operations.
+#pragma once
+
+enum GameState {
+  kStateTitle = 0,
+  kStateCountdown = 1,
+  kStateRace = 2,
+  kStateResult = 3,
+};
+
+class CGameFrame {
+ public:
+  virtual ~CGameFrame() = default;
+  virtual void LoadResources() = 0;
+  virtual void Finalize() = 0;
+  virtual void CreateTunnelScreen() = 0;
+  virtual void ResetRace() = 0;
+  virtual void UpdateTitle() = 0;
+  virtual void UpdateCountdown() = 0;
+  virtual void UpdateRace() = 0;
+  virtual void UpdateResult() = 0;
+
+  // Sets the window up, loads, and runs the frame loop until the end.
+  void Run();
+
+  int m_gameState = kStateTitle;
+  int m_stateStartMs = 0;
+};

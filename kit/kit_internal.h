@@ -1,0 +1,18 @@
+// Shared between the kit's own files only: the video/input/clock side and
+// the sound side meet here.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "kit/kit_headless.h"
+
+// True between a headless StartupKit and its ShutdownKit.
+bool KitIsHeadless();
+// Appends a call to the log and hands it to onCall (headless only; no-op in
+// a real window).
+void KitRecord(const KitCall& call);
+
+// Sound side, called by StartupKit/ShutdownKit. Start-up falls back to SDL's
+// dummy audio driver when no device opens (and uses it always when headless).
+bool KitSoundStartup(bool headless);
+void KitSoundShutdown();
