@@ -1,0 +1,5 @@
+#include "game/game_main.h"
+
+void CGameMain::LoadResources() {}
+void CGameMain::CreateTunnelScreen() {}
+void LoadFontGlyphs() {}

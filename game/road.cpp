@@ -1,0 +1,4 @@
+#include "game/game_main.h"
+
+void CGameMain::DrawRoad() {}
+void CGameMain::DrawTunnelView() {}
