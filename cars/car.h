@@ -38,6 +38,20 @@ class CCar {
   double m_speed;
   double m_mileage;
   int m_eventMs;
+
+ protected:
+  // Every field as the start grid has it, for the car of that number.
+  void PlaceOnGrid(int id, int x, int y);
+
+ private:
+  void UpdateDriving();
+  void UpdateCrashed();
+  void UpdateSlipping();
+  void UpdateGoalDrive();
+  void SpinInPlace();
+  void DriftAside();
+  void RecoverFromCrash();
+  void DrawSpun() const;
 };
 
 // Destroys every car (last first) and creates the eight anew on the grid.
