@@ -1,0 +1,18 @@
+// Rewrites the best time as fast as a result screen ever could, forever,
+// alternating two values, until it is killed.
+#include "game/game_main.h"
+#include "kit/kit_headless.h"
+#include "kit/kit.h"
+
+int main() {
+  HeadlessOptions options;
+  options.render = false;
+  KitUseHeadless(options);
+  StartupKit();
+  CGameMain game;
+  for (unsigned i = 0;; ++i) {
+    game.m_bestLapSec = (i % 2 == 0) ? 300 : 250;
+    game.m_lapSec = 1000;
+    game.SaveBestTime();
+  }
+}
