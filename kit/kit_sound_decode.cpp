@@ -1,0 +1,101 @@
+// MP3 decoding for LoadSound: the whole file at once into 16-bit stereo
+// PCM at the mixer's 44100 Hz, so that playback never touches the decoder.
+#include "kit/kit_sound_internal.h"
+
+#include <mpg123.h>
+
+#include <cmath>
+#include <cstddef>
+#include <mutex>
+
+namespace {
+
+constexpr long kOutRate = 44100;
+// Fewer decoded samples than one MPEG frame means no real sound was found.
+constexpr std::size_t kMinStereoFrames = 576;
+
+void InitDecoderOnce() {
+  // A no-op since mpg123 1.27, but older libraries need it exactly once.
+  static std::once_flag once;
+  std::call_once(once, [] { mpg123_init(); });
+}
+
+// Accepts every MPEG rate as 16-bit stereo (mono is doubled by mpg123);
+// rates other than 44100 are resampled here rather than by the decoder.
+bool ConfigureHandle(mpg123_handle* mh) {
+  long flags = MPG123_GAPLESS | MPG123_FORCE_STEREO | MPG123_QUIET;
+  if (mpg123_param(mh, MPG123_ADD_FLAGS, flags, 0.0) != MPG123_OK) return false;
+  if (mpg123_format_none(mh) != MPG123_OK) return false;
+  const long* rates = nullptr;
+  std::size_t count = 0;
+  mpg123_rates(&rates, &count);
+  for (std::size_t i = 0; i < count; ++i) {
+    mpg123_format(mh, rates[i], MPG123_STEREO, MPG123_ENC_SIGNED_16);
+  }
+  return mpg123_format(mh, kOutRate, MPG123_STEREO, MPG123_ENC_SIGNED_16) == MPG123_OK;
+}
+
+// True when the stream's output format is what ConfigureHandle asked for.
+bool ReadFormat(mpg123_handle* mh, long& rate) {
+  int channels = 0;
+  int encoding = 0;
+  if (mpg123_getformat(mh, &rate, &channels, &encoding) != MPG123_OK) return false;
+  return channels == 2 && encoding == MPG123_ENC_SIGNED_16 && rate > 0;
+}
+
+// Reads until the end or the first error; a stream cut short keeps what
+// decoded before the cut. False when no format was ever established.
+bool ReadAll(mpg123_handle* mh, std::vector<int16_t>& pcm, long& rate) {
+  bool formatKnown = false;
+  unsigned char buf[16384];
+  for (;;) {
+    std::size_t done = 0;
+    int err = mpg123_read(mh, buf, sizeof buf, &done);
+    if (err == MPG123_NEW_FORMAT) {
+      if (formatKnown || !ReadFormat(mh, rate)) return false;
+      formatKnown = true;
+    }
+    const auto* samples = reinterpret_cast<const int16_t*>(buf);
+    if (formatKnown) pcm.insert(pcm.end(), samples, samples + done / sizeof(int16_t));
+    if (err != MPG123_OK && err != MPG123_NEW_FORMAT) break;
+  }
+  return formatKnown;
+}
+
+}  // namespace
+
+std::vector<int16_t> ResampleStereo(const std::vector<int16_t>& in, long fromRate, long toRate) {
+  std::size_t inFrames = in.size() / 2;
+  if (fromRate == toRate || inFrames == 0) return in;
+  auto outFrames = static_cast<std::size_t>(
+      static_cast<double>(inFrames) * static_cast<double>(toRate) / static_cast<double>(fromRate));
+  std::vector<int16_t> out(outFrames * 2);
+  double step = static_cast<double>(fromRate) / static_cast<double>(toRate);
+  for (std::size_t i = 0; i < outFrames; ++i) {
+    double pos = static_cast<double>(i) * step;
+    auto a = static_cast<std::size_t>(pos);
+    std::size_t b = a + 1 < inFrames ? a + 1 : a;
+    double t = pos - static_cast<double>(a);
+    for (std::size_t c = 0; c < 2; ++c) {
+      double v = in[a * 2 + c] + (in[b * 2 + c] - in[a * 2 + c]) * t;
+      out[i * 2 + c] = static_cast<int16_t>(std::lround(v));
+    }
+  }
+  return out;
+}
+
+bool DecodeMp3File(const char* fileName, std::vector<int16_t>& stereo44k) {
+  if (fileName == nullptr) return false;
+  InitDecoderOnce();
+  mpg123_handle* mh = mpg123_new(nullptr, nullptr);
+  if (mh == nullptr) return false;
+  std::vector<int16_t> pcm;
+  long rate = 0;
+  bool ok = ConfigureHandle(mh) && mpg123_open(mh, fileName) == MPG123_OK &&
+            ReadAll(mh, pcm, rate);
+  mpg123_close(mh);
+  mpg123_delete(mh);
+  if (!ok || pcm.size() / 2 < kMinStereoFrames) return false;
+  stereo44k = ResampleStereo(pcm, rate, kOutRate);
+  return true;
+}
