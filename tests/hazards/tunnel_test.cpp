@@ -79,13 +79,23 @@ TEST_F(TunnelTest, TunnelWindowIncludesBothEndsAndIsDeletedOncePassed) {
   }
 }
 
-TEST_F(TunnelTest, PassingTheFirstTunnelWhileInsideTheSecondStaysDark) {
-  // Slot order decides: the first tunnel is behind, the second one inside.
+TEST_F(TunnelTest, EveryPassedTunnelGoesAndTheLastInSlotOrderDecides) {
+  // The first tunnel behind, the second inside: dark.
   game->m_hazards[26]->m_distance = 30000;
   g_courseDistance = 36000.0;
   game->DrawTunnelView();
   EXPECT_EQ(game->m_hazards[5], nullptr);
   EXPECT_EQ(Calls("ClearScreen").size(), 1u);
+
+  // The first inside, the second behind: it goes, and the view stays lit.
+  game->BuildHazards();
+  game->m_hazards[26]->m_distance = 0;
+  g_courseDistance = 21000.0;
+  KitClearCallLog();
+  game->DrawTunnelView();
+  EXPECT_NE(game->m_hazards[5], nullptr);
+  EXPECT_EQ(game->m_hazards[26], nullptr);
+  EXPECT_TRUE(Calls("ClearScreen").empty());
 }
 
 struct StripCase {
