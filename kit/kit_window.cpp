@@ -1,0 +1,236 @@
+// The window's life: set-up wishes, start-up (window or headless), the
+// message pump that holds the game while the window is inactive, the mouse,
+// and shut-down.
+#include <SDL_image.h>
+
+#include <cstdio>
+
+#include "kit/kit_core.h"
+
+// The icon picture compiled into the program (empty when it had none).
+extern const unsigned char kKitIconPng[];
+extern const unsigned int kKitIconPngSize;
+
+// The one-copy lock (kit_lock.cpp).
+int KitAcquireInstanceLock();
+void KitReleaseInstanceLock(int fd);
+
+namespace {
+
+constexpr int kIconResource = 101;
+constexpr int kInactiveWaitMs = 100;
+
+void ApplyIcon() {
+  if (KitSettings().iconId != kIconResource || kKitIconPngSize == 0) {
+    return;
+  }
+  SDL_RWops* data = SDL_RWFromConstMem(kKitIconPng, static_cast<int>(kKitIconPngSize));
+  SDL_Surface* icon = data != nullptr ? IMG_Load_RW(data, 1) : nullptr;
+  if (icon != nullptr) {
+    SDL_SetWindowIcon(Kit().window, icon);
+    SDL_FreeSurface(icon);
+  }
+}
+
+// Undoes whatever of a start-up was done; the kit is then as before it.
+void TearDown() {
+  KitState& k = Kit();
+  KitFreeImages();
+  if (k.backBuffer != nullptr) SDL_DestroyTexture(k.backBuffer);
+  if (k.renderer != nullptr) SDL_DestroyRenderer(k.renderer);
+  if (k.window != nullptr) SDL_DestroyWindow(k.window);
+  if (k.surface != nullptr) SDL_FreeSurface(k.surface);
+  SDL_Quit();
+  KitReleaseInstanceLock(k.lockFd);
+  k = KitState();
+}
+
+int FailWindow(const char* what) {
+  std::fprintf(stderr, "zorva-racing: cannot open a window: %s\n", what);
+  TearDown();
+  return -1;
+}
+
+// Called once the renderer and back buffer stand, in either mode.
+void FinishStartup(bool headless) {
+  Kit().started = true;
+  Kit().headless = headless;
+  KitSoundStartup(headless);
+  KitSeedQuietly(static_cast<uint32_t>(GetTickMs()));
+}
+
+int StartWindow() {
+  KitState& k = Kit();
+  const KitSetup& setup = KitSettings();
+  k.lockFd = KitAcquireInstanceLock();
+  if (k.lockFd == -1) {
+    std::fprintf(stderr, "zorva-racing: another copy is already running\n");
+    k = KitState();
+    return -1;
+  }
+  // Skips a GL context that the software renderer never uses.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return FailWindow(SDL_GetError());
+  Uint32 flags = setup.windowed != 0 ? SDL_WINDOW_SHOWN : SDL_WINDOW_FULLSCREEN_DESKTOP;
+  k.window = SDL_CreateWindow(setup.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                              SDL_WINDOWPOS_CENTERED, setup.width, setup.height, flags);
+  if (k.window == nullptr) return FailWindow(SDL_GetError());
+  ApplyIcon();
+  k.renderer = SDL_CreateRenderer(k.window, -1,
+                                  SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+  if (k.renderer == nullptr) return FailWindow(SDL_GetError());
+  if (!KitCreateBackBuffer()) return FailWindow(SDL_GetError());
+  k.focused = (SDL_GetWindowFlags(k.window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+  FinishStartup(false);
+  return 0;
+}
+
+// No window and no display: SDL's software renderer into a plain surface.
+int StartHeadless() {
+  KitState& k = Kit();
+  const KitSetup& setup = KitSettings();
+  SDL_Init(0);
+  k.surface = SDL_CreateRGBSurfaceWithFormat(0, setup.width, setup.height, 32,
+                                             SDL_PIXELFORMAT_RGB888);
+  k.renderer = k.surface != nullptr ? SDL_CreateSoftwareRenderer(k.surface) : nullptr;
+  if (k.renderer == nullptr || !KitCreateBackBuffer()) {
+    TearDown();
+    return -1;
+  }
+  KitStartHeadlessRun();
+  FinishStartup(true);
+  return 0;
+}
+
+void HandleWindowEvent(const SDL_WindowEvent& event) {
+  KitState& k = Kit();
+  switch (event.event) {
+    case SDL_WINDOWEVENT_CLOSE: k.closed = true; break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: k.focused = true; break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: k.focused = false; break;
+    case SDL_WINDOWEVENT_MINIMIZED: k.minimised = true; break;
+    case SDL_WINDOWEVENT_RESTORED: k.minimised = false; break;
+    case SDL_WINDOWEVENT_MAXIMIZED: k.minimised = false; break;
+    case SDL_WINDOWEVENT_EXPOSED: KitShowBackBuffer(); break;
+    default: break;
+  }
+}
+
+void HandleEvent(const SDL_Event& event) {
+  if (event.type == SDL_QUIT) {
+    Kit().closed = true;
+  } else if (event.type == SDL_WINDOWEVENT) {
+    HandleWindowEvent(event.window);
+  }
+}
+
+// Drains the queue, then waits on events while the window is inactive.
+int PumpWindow() {
+  KitState& k = Kit();
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) {
+    HandleEvent(event);
+  }
+  while (!k.closed && (k.minimised || !k.focused)) {
+    if (SDL_WaitEventTimeout(&event, kInactiveWaitMs) != 0) {
+      HandleEvent(event);
+    }
+  }
+  return k.closed ? 1 : 0;
+}
+
+}  // namespace
+
+KitState& Kit() {
+  static KitState state;
+  return state;
+}
+
+KitSetup& KitSettings() {
+  static KitSetup setup;
+  return setup;
+}
+
+void SetWindowTitle(const char* title) {
+  KitLogText("SetWindowTitle", title, {});
+  KitSettings().title = title != nullptr ? title : "";
+  if (Kit().window != nullptr) {
+    SDL_SetWindowTitle(Kit().window, KitSettings().title.c_str());
+  }
+}
+
+void SetWindowIcon(int resourceId) {
+  KitLog("SetWindowIcon", {resourceId});
+  KitSettings().iconId = resourceId;
+}
+
+void SetScreenMode(int width, int height, int bits, int refreshHz) {
+  KitLog("SetScreenMode", {width, height, bits, refreshHz});
+  if (width > 0 && height > 0 && !Kit().started) {
+    KitSettings().width = width;
+    KitSettings().height = height;
+  }
+}
+
+void ChangeWindowMode(int windowed) {
+  KitLog("ChangeWindowMode", {windowed});
+  KitSettings().windowed = windowed;
+}
+
+int StartupKit() {
+  int result = -1;
+  if (!Kit().started) {
+    result = KitHeadlessChosen() ? StartHeadless() : StartWindow();
+  }
+  KitLog("StartupKit", {}, result);
+  return result;
+}
+
+void ShutdownKit() {
+  KitLog("ShutdownKit", {});
+  if (!Kit().started) {
+    return;
+  }
+  KitSoundShutdown();
+  TearDown();
+}
+
+int PumpMessages() {
+  int result = 1;
+  if (KitIsHeadless()) {
+    result = KitHeadlessPump();
+  } else if (Kit().started) {
+    result = PumpWindow();
+  }
+  KitLog("PumpMessages", {}, result);
+  return result;
+}
+
+void SetMouseCursorVisible(int visible) {
+  KitLog("SetMouseCursorVisible", {visible});
+  if (Kit().window != nullptr) {
+    SDL_ShowCursor(visible != 0 ? SDL_ENABLE : SDL_DISABLE);
+  }
+}
+
+void SetMousePosition(int x, int y) {
+  KitLog("SetMousePosition", {x, y});
+  if (Kit().window != nullptr) {
+    SDL_WarpMouseInWindow(Kit().window, x, y);
+  }
+}
+
+void ShowMessageBox(const char* text, const char* caption) {
+  KitCall call;
+  call.op = "ShowMessageBox";
+  call.text = text != nullptr ? text : "";
+  call.caption = caption != nullptr ? caption : "";
+  if (KitHeadlessChosen()) {
+    KitRecord(call);  // dismissed at once
+    return;
+  }
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, call.caption.c_str(),
+                               call.text.c_str(), nullptr) != 0) {
+    std::fprintf(stderr, "%s: %s\n", call.caption.c_str(), call.text.c_str());
+  }
+}
