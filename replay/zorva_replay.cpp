@@ -10,6 +10,7 @@
 #include "common/globals.h"
 #include "game/game_main.h"
 #include "hazards/hazard.h"
+#include "kit/kit.h"
 #include "kit/kit_headless.h"
 #include "replay/replay_script.h"
 
