@@ -27,7 +27,7 @@ class ScriptedGame : public CGameFrame {
   void Handle(const std::string& name) {
     seen.push_back(name);
     if (nextState >= 0) m_gameState = nextState;
-    if (passMs > 0) KitSetTickMs(GetTickMs() + passMs);
+    if (passMs != 0) KitSetTickMs(GetTickMs() + passMs);
   }
 
   int loadCode = 0;
