@@ -1,0 +1,1 @@
+# The game's pictures and sounds, drawn and synthesised from code.
