@@ -35,9 +35,9 @@ void PaceFrame() {
 
 }  // namespace
 
-void CGameFrame::Run() {
+int CGameFrame::Run() {
   if (!SetUpWindow()) {
-    return;
+    return 1;
   }
   try {
     LoadResources();
@@ -46,7 +46,7 @@ void CGameFrame::Run() {
       ShowMessageBox("LOAD FILE ERROR", "MESSAGE");
     }
     ShutdownKit();
-    return;
+    return 0;
   }
   CreateTunnelScreen();
   m_gameState = kStateTitle;
@@ -67,4 +67,5 @@ void CGameFrame::Run() {
   }
   Finalize();
   ShutdownKit();
+  return 0;
 }

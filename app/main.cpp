@@ -3,7 +3,7 @@
 
 int main() {
   CGameMain* game = new CGameMain();
-  game->Run();
+  int status = game->Run();
   delete game;
-  return 0;
+  return status;
 }

@@ -22,8 +22,9 @@ class CGameFrame {
   virtual void UpdateRace() = 0;
   virtual void UpdateResult() = 0;
 
-  // Sets the window up, loads, and runs the frame loop until the end.
-  void Run();
+  // Sets the window up, loads, and runs the frame loop until the end. The
+  // result is the program's exit status: 1 when no window could be opened.
+  int Run();
 
   int m_gameState = kStateTitle;
   int m_stateStartMs = 0;
