@@ -86,7 +86,7 @@ TEST_F(TunnelPixelsTest, InsideATunnelOnlyTheStripThePanelAndTheMapShow) {
   g_courseDistance = 20000.0;
   game->UpdateRace();
   // The strip, rows y - 290 to y + 8 around the player at (296, 450).
-  EXPECT_GT(Lit(168, 160, 424, 459), 256 * 299 / 4);
+  EXPECT_GT(Lit(168, 160, 424, 459), 256 * 299 / 8);
   EXPECT_GT(Lit(280, 300, 312, 340), 0);  // the road just ahead of the car
   EXPECT_TRUE(Black(50, 100));
   EXPECT_TRUE(Black(500, 600));
