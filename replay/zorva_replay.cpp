@@ -91,7 +91,12 @@ int main(int argc, char** argv) {
   options.shots = args.shots;
   options.keyHeld = [&keys](int pass, int code) { return ScriptHolds(keys, pass, code); };
   options.onCall = TraceEvent;
-  options.onPump = [](int done) { if (done > 0) TracePass(done); };
+  // The trace is written as the calls happen, so the kit's own record of them
+  // is dropped every pass; kept, it would grow by every call of a long run.
+  options.onPump = [](int done) {
+    if (done > 0) TracePass(done);
+    KitClearCallLog();
+  };
   KitUseHeadless(options);
 
   g_game = new CGameMain();
