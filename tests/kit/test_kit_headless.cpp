@@ -162,6 +162,8 @@ TEST_F(KitHeadless, RunsWithoutADisplay) {
 TEST_F(KitHeadless, FailedWindowStartupUndoesItself) {
   const char* display = std::getenv("DISPLAY");
   std::string saved = display != nullptr ? display : "";
+  const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
+  std::string savedRuntime = oldRuntime != nullptr ? oldRuntime : "";
   std::string runtime = Path("");
   setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   setenv("SDL_VIDEODRIVER", "x11", 1);
@@ -177,6 +179,8 @@ TEST_F(KitHeadless, FailedWindowStartupUndoesItself) {
   close(lock);
   unsetenv("SDL_VIDEODRIVER");
   if (display != nullptr) setenv("DISPLAY", saved.c_str(), 1);
+  if (oldRuntime != nullptr) setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+  else unsetenv("XDG_RUNTIME_DIR");
   Start();
   Background(kGreen);
   EXPECT_EQ(KitReadPixel(0, 0), kGreen);
