@@ -107,6 +107,7 @@ TEST_F(KitHeadless, RecordsEveryCallButTheClockAndKeys) {
   ShutdownKit();
   ASSERT_EQ(KitCallLog().size(), 1u);
   EXPECT_EQ(KitCallLog()[0].op, "ShutdownKit");
+  KitUseWindow();  // drops onCall, which refers to this test's locals
 }
 
 TEST_F(KitHeadless, RecordingOnlyAcceptsAnyHandleButStillLoadsFiles) {
