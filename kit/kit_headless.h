@@ -46,7 +46,7 @@ void KitUseWindow();
 void KitSetTickMs(int ms);
 // Tests: holds or releases a key in headless mode, on top of keyHeld.
 void KitSetKey(int scanCode, bool held);
-// Tests: every call recorded since start-up or the last clear. GetTickMs and
+// Tests: every call recorded since KitUseHeadless or the last clear. GetTickMs and
 // IsKeyDown are not recorded.
 const std::vector<KitCall>& KitCallLog();
 void KitClearCallLog();
