@@ -31,13 +31,15 @@ struct ReplayResult {
   }
 };
 
-// keys: the key script's text; extra: further command-line options.
+// keys: the key script's text; extra: further command-line options;
+// harness: the command that starts the harness (another copy of it, or one
+// behind a prefix such as setpriv).
 inline ReplayResult RunReplay(const std::string& dir, const std::string& keys, int frames,
-                              const std::string& extra = "") {
+                              const std::string& extra = "", const std::string& harness = ZORVA_REPLAY) {
   std::string script = dir + "/keys.txt";
   std::ofstream(script) << keys;
   std::string trace = dir + "/trace.txt";
-  std::string command = std::string(ZORVA_REPLAY) + " --keys " + script + " --frames " +
+  std::string command = harness + " --keys " + script + " --frames " +
                         std::to_string(frames) + " --dir " + dir + " --trace " + trace + " " + extra +
                         " 2>" + dir + "/stderr.txt";
   ReplayResult result;

@@ -1,0 +1,132 @@
+// Damaged assets: each of the fifteen files missing, empty, cut to its first
+// half or replaced by random bytes. The load stops with that file's code and
+// the harness shows the load box and no frame, or the file still loads and
+// the game runs; never a crash, and nothing is left held after shut-down.
+#include <gtest/gtest.h>
+
+#include "common/globals.h"
+#include "game/game_main.h"
+#include "kit/kit.h"
+#include "kit/kit_headless.h"
+#include "tests/faults/fault_support.h"
+
+namespace {
+
+using faults::Bytes;
+
+enum class Damage { kMissing, kEmpty, kFirstHalf, kRandomBytes };
+
+struct AssetFile {
+  const char* name;
+  int code;      // thrown when the file cannot be loaded
+  int soundId;   // -1 for a picture
+};
+
+const AssetFile kAssets[] = {
+    {"ptn_parts.png", -1, -1},      {"ptn_parts_mini.png", -1, -1}, {"ptn_font.png", -1, -1},
+    {"ptn_road.png", -4, -1},       {"ptn_road_ice.png", -5, -1},   {"ptn_road_mini.png", -6, -1},
+    {"ptn_light.png", -7, -1},      {"se00ignition.mp3", -11, 0},   {"se01signal.mp3", -12, 1},
+    {"se02engine.mp3", -13, 2},     {"se03slip.mp3", -14, 3},       {"se04crash.mp3", -15, 4},
+    {"se05goal.mp3", -16, 5},       {"se06alarm.mp3", -17, 6},      {"se07contact.mp3", -18, 7},
+};
+
+struct DamageKind {
+  const char* name;
+  Damage damage;
+};
+
+const DamageKind kDamages[] = {
+    {"missing", Damage::kMissing},
+    {"empty", Damage::kEmpty},
+    {"first half", Damage::kFirstHalf},
+    {"random bytes", Damage::kRandomBytes},
+};
+
+void DamageFile(const std::string& name, Damage damage) {
+  Bytes whole = TempWorkDir::ReadBytes(name);
+  switch (damage) {
+    case Damage::kMissing: std::filesystem::remove(name); break;
+    case Damage::kEmpty: TempWorkDir::WriteBytes(name, {}); break;
+    case Damage::kFirstHalf:
+      TempWorkDir::WriteBytes(name, Bytes(whole.begin(), whole.begin() + whole.size() / 2));
+      break;
+    case Damage::kRandomBytes: TempWorkDir::WriteBytes(name, faults::RandomBytes(whole.size(), 8)); break;
+  }
+}
+
+// A PNG cut short fails inside the decoder, so the picture is refused. An
+// MP3 cut short decodes up to the cut, and the kit keeps those frames as a
+// whole, valid (shorter) sound: the load goes on and the game runs.
+int ExpectedCode(const AssetFile& file, Damage damage) {
+  if (damage == Damage::kFirstHalf && file.soundId >= 0) return 0;
+  return file.code;
+}
+
+// Stereo frames of a sound file as the kit decodes it, in a kit of its own.
+std::size_t DecodedFrames(const std::string& path) {
+  int sound = LoadSound(path.c_str(), 3, -1);
+  std::vector<int16_t> pcm;
+  return KitSoundPcm(sound, pcm) ? pcm.size() / 2 : 0;
+}
+
+// Loads everything in the working directory on a headless kit, the way Run
+// does, and shuts the kit down again. Returns the code thrown, 0 for none.
+// For a sound that loaded, `frames` takes its decoded length.
+int LoadInProcess(const AssetFile& file, std::size_t& frames, std::size_t& wholeFrames) {
+  HeadlessOptions options;
+  options.render = false;
+  KitUseHeadless(options);
+  EXPECT_EQ(StartupKit(), 0);
+  g_sounds.clear();
+  auto* game = new CGameMain();
+  int code = 0;
+  try {
+    game->LoadResources();
+  } catch (int thrown) {
+    code = thrown;
+  }
+  if (code == 0 && file.soundId >= 0) {
+    std::vector<int16_t> pcm;
+    EXPECT_TRUE(KitSoundPcm(g_sounds[file.soundId], pcm));
+    frames = pcm.size() / 2;
+    wholeFrames = DecodedFrames(std::string(ZORVA_RUN_DIR) + "/" + file.name);
+  }
+  delete game;
+  ShutdownKit();
+  g_sounds.clear();
+  return code;
+}
+
+TEST(AssetFaults, EachDamagedAssetStopsTheLoadWithItsCodeOrLoadsWhatDecoded) {
+  for (const AssetFile& file : kAssets) {
+    for (const DamageKind& kind : kDamages) {
+      SCOPED_TRACE(std::string(file.name) + ", " + kind.name);
+      TempWorkDir dir(true);
+      TempWorkDir::WriteBytes("score.dat", {0x2C, 0x01, 0x00, 0x00});
+      DamageFile(file.name, kind.damage);
+      int expected = ExpectedCode(file, kind.damage);
+
+      std::size_t frames = 0, wholeFrames = 0;
+      EXPECT_EQ(LoadInProcess(file, frames, wholeFrames), expected);
+      EXPECT_EQ(KitImageCount(), 0) << "pictures still held after shut-down";
+      EXPECT_EQ(KitSoundCount(), 0) << "sounds still held after shut-down";
+      if (expected == 0) {
+        // The sound is what came before the cut: at least one MPEG frame, and shorter.
+        EXPECT_GE(frames, 576u);
+        EXPECT_LT(frames, wholeFrames);
+      }
+
+      ReplayResult run = RunReplay(dir.path(), "", 5);
+      EXPECT_EQ(run.exitCode, 0);
+      if (expected == 0) {
+        EXPECT_TRUE(run.events.empty());
+        EXPECT_EQ(run.passes.size(), 5u);
+      } else {
+        EXPECT_EQ(run.events, std::vector<std::string>{"box LOAD FILE ERROR"});
+        EXPECT_TRUE(run.passes.empty());
+      }
+    }
+  }
+}
+
+}  // namespace
