@@ -1,0 +1,105 @@
+// Fifty races in a row in one run of the game: each reaches the goal and
+// returns to the title, and the memory the game holds stays flat from the
+// end of the first race on. Leaks in the sanitizer build show as LeakSanitizer
+// failing the harness at exit.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+constexpr int kRaces = 50;
+// Every race with Z held is over, back at the title, within this many passes.
+constexpr int kPassesPerRace = 7200;
+
+// The resident memory of a process in KiB, or -1 once it is gone.
+long ResidentKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return -1;
+}
+
+struct LongRun {
+  int exitCode = -1;
+  int passes = 0;
+  int races = 0;                // goals reached
+  int titles = 0;               // returns to the title after a goal
+  std::vector<long> residentKb; // sampled at every return to the title
+};
+
+// Runs the harness with its trace piped back here, following the screens
+// pass by pass and sampling the harness's memory as it goes.
+LongRun RunRaces(const std::string& dir, int frames) {
+  std::ofstream(dir + "/keys.txt") << "1 " << frames << " S Z\n";
+  std::string framesText = std::to_string(frames);
+  int pipeFds[2];
+  EXPECT_EQ(pipe(pipeFds), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(pipeFds[1], STDOUT_FILENO);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    execl(ZORVA_REPLAY, ZORVA_REPLAY, "--keys", (dir + "/keys.txt").c_str(), "--frames", framesText.c_str(),
+          "--dir", dir.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  LongRun run;
+  std::FILE* trace = fdopen(pipeFds[0], "r");
+  char line[512];
+  int state = 0;
+  while (std::fgets(line, sizeof line, trace) != nullptr) {
+    int pass = 0, tick = 0, now = 0;
+    if (line[0] != 'F' || std::sscanf(line, "F %d %d %d", &pass, &tick, &now) != 3) continue;
+    run.passes = pass;
+    if (now == 3 && state != 3) ++run.races;
+    if (now == 0 && state == 3) {
+      ++run.titles;
+      long kb = ResidentKb(child);
+      if (kb > 0) run.residentKb.push_back(kb);
+    }
+    state = now;
+  }
+  std::fclose(trace);
+  int status = 0;
+  waitpid(child, &status, 0);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+TEST(LongRun, FiftyRacesInOneRunKeepMemoryFlat) {
+  TempWorkDir dir(true);
+  TempWorkDir::WriteBytes("score.dat", {0x2C, 0x01, 0x00, 0x00});
+  LongRun run = RunRaces(dir.path(), kRaces * kPassesPerRace);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.passes, kRaces * kPassesPerRace);
+  ASSERT_GE(run.races, kRaces);
+  ASSERT_GE(run.titles, kRaces);
+  ASSERT_GE(run.residentKb.size(), static_cast<std::size_t>(kRaces - 1));
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer keeps freed memory in quarantine, so resident memory
+  // grows regardless; LeakSanitizer judges leaks at the harness's exit.
+  GTEST_SKIP() << "resident memory is not measured under AddressSanitizer";
+#endif
+  long first = run.residentKb.front();
+  for (std::size_t i = 1; i < run.residentKb.size(); ++i) {
+    SCOPED_TRACE("after race " + std::to_string(i + 1));
+    EXPECT_LT(run.residentKb[i] - first, 1024) << "KiB grown since the first race";
+  }
+}
+
+}  // namespace
