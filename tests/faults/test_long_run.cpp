@@ -2,8 +2,6 @@
 // returns to the title, and the memory the game holds stays flat from the
 // end of the first race on. Leaks in the sanitizer build show as LeakSanitizer
 // failing the harness at exit.
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,16 +88,16 @@ TEST(LongRun, FiftyRacesInOneRunKeepMemoryFlat) {
   ASSERT_GE(run.races, kRaces);
   ASSERT_GE(run.titles, kRaces);
   ASSERT_GE(run.residentKb.size(), static_cast<std::size_t>(kRaces - 1));
-#if defined(__SANITIZE_ADDRESS__)
-  // AddressSanitizer keeps freed memory in quarantine, so resident memory
-  // grows regardless; LeakSanitizer judges leaks at the harness's exit.
-  GTEST_SKIP() << "resident memory is not measured under AddressSanitizer";
-#endif
+  // AddressSanitizer holds freed memory in quarantine, so resident memory
+  // grows there regardless; in that build LeakSanitizer's verdict at the
+  // harness's exit, its exit status, is the leak test.
+#if !defined(__SANITIZE_ADDRESS__)
   long first = run.residentKb.front();
   for (std::size_t i = 1; i < run.residentKb.size(); ++i) {
     SCOPED_TRACE("after race " + std::to_string(i + 1));
     EXPECT_LT(run.residentKb[i] - first, 1024) << "KiB grown since the first race";
   }
+#endif
 }
 
 }  // namespace
