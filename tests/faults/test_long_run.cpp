@@ -1,7 +1,7 @@
 // Fifty races in a row in one run of the game: each reaches the goal and
 // returns to the title, and the memory the game holds stays flat from the
-// end of the first race on. Leaks in the sanitizer build show as LeakSanitizer
-// failing the harness at exit.
+// end of the first race on. In the sanitizer build, ten races, and a leak
+// shows as LeakSanitizer failing the harness at exit.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,9 +17,16 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+// LeakSanitizer finds a leak of one race as surely as of fifty, and each race
+// costs several times as long there.
+constexpr int kRaces = 10;
+#else
 constexpr int kRaces = 50;
-// Every race with Z held is over, back at the title, within this many passes.
-constexpr int kPassesPerRace = 7200;
+#endif
+// Races with Z held last 6300 to 9200 passes, title to title; this many a
+// race on average leaves room for every one.
+constexpr int kPassesPerRace = 7500;
 
 // The resident memory of a process in KiB, or -1 once it is gone.
 long ResidentKb(pid_t pid) {
