@@ -6,7 +6,8 @@
 //   bench_first_frame TIMEOUT_S PROGRAM [ARG...]
 //
 // Prints "map_ms frame_ms" (milliseconds from just before the program's
-// start), then ends the program with SIGTERM (SIGKILL after 2 s).
+// start), then ends the program and its process group with SIGTERM (SIGKILL
+// after 2 s).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>
@@ -54,6 +55,8 @@ bool ShowsColour(Display* dpy, Window w) {
 pid_t Start(Display* dpy, char** argv) {
   pid_t pid = fork();
   if (pid == 0) {
+    // Its own process group, so that whatever it forks ends with it.
+    setpgid(0, 0);
     close(ConnectionNumber(dpy));
     execvp(argv[0], argv);
     std::perror("bench_first_frame: exec");
@@ -63,12 +66,12 @@ pid_t Start(Display* dpy, char** argv) {
 }
 
 void End(pid_t pid) {
-  kill(pid, SIGTERM);
+  kill(-pid, SIGTERM);
   for (int i = 0; i < 200; ++i) {
     if (waitpid(pid, nullptr, WNOHANG) == pid) return;
     usleep(10000);
   }
-  kill(pid, SIGKILL);
+  kill(-pid, SIGKILL);
   waitpid(pid, nullptr, 0);
 }
 
@@ -123,6 +126,7 @@ int main(int argc, char** argv) {
   double t0 = NowMs();
   pid_t pid = Start(dpy, argv + 2);
   if (pid < 0) return 2;
+  setpgid(pid, pid);
   int rc = Watch(dpy, pid, t0, std::atof(argv[1]) * 1000.0);
   End(pid);
   XCloseDisplay(dpy);
