@@ -1,0 +1,158 @@
+# Shared by the game's window tests (sourced): a private Xvfb per display, the
+# game started in a fresh working directory, windows found by their title,
+# keys, screenshots read back by pixels.py, and every process started here
+# stopped by its id when the test ends.
+set -euo pipefail
+
+: "${ZORVA_BINARY:?ZORVA_BINARY names the zorva-racing program}"
+: "${ZORVA_RUN_DIR:?ZORVA_RUN_DIR names the folder with the assets}"
+window_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+system_python=/usr/bin/python3  # Debian's, with PIL
+work="$(mktemp -d)"
+started=()  # every process id this test started, in order
+export SDL_VIDEODRIVER=x11
+export XDG_RUNTIME_DIR="$work/runtime"  # the one-copy lock of this test alone
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset WAYLAND_DISPLAY
+
+children_of() {
+  grep -lx "PPid:[[:space:]]*$1" /proc/[0-9]*/status 2>/dev/null | cut -d/ -f3 || true
+}
+
+# The game's message box comes from a process it forks: children go first.
+stop_process() {
+  local pid="$1" child
+  for child in $(children_of "$pid"); do
+    stop_process "$child"
+  done
+  kill "$pid" 2>/dev/null || return 0
+  for _ in $(seq 20); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.05
+  done
+  kill -KILL "$pid" 2>/dev/null || true
+}
+
+cleanup() {
+  local i
+  xdotool keyup Escape z s 2>/dev/null || true
+  for ((i = ${#started[@]} - 1; i >= 0; i--)); do
+    stop_process "${started[i]}"
+    wait "${started[i]}" 2>/dev/null || true
+  done
+  [ -n "${ZORVA_KEEP_WORK:-}" ] && echo "kept $work" >&2 || rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  local f
+  for f in "$work"/*.err; do
+    [ -s "$f" ] && { echo "--- $f"; grep -v '^ALSA lib' "$f" | tail -n 20; } >&2
+  done
+  exit 1
+}
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# Starts an Xvfb of its own and points DISPLAY at it, once it answers.
+start_xvfb() {
+  local name="${1:-xvfb}"
+  Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/$name.display" 2>"$work/$name.xvfb.log" &
+  started+=($!)
+  for _ in $(seq 100); do
+    [ -s "$work/$name.display" ] && break
+    sleep 0.05
+  done
+  [ -s "$work/$name.display" ] || fail "Xvfb did not start: $(cat "$work/$name.xvfb.log")"
+  export DISPLAY=":$(head -n1 "$work/$name.display")"
+  for _ in $(seq 40); do
+    xwininfo -root >/dev/null 2>&1 && return 0
+    sleep 0.05
+  done
+  fail "Xvfb on $DISPLAY does not answer: $(cat "$work/$name.xvfb.log")"
+}
+
+# A fresh working directory with the game's assets and, unless "none" is
+# given, a score.dat holding 300 (2C 01 00 00). Prints its path.
+game_dir() {
+  local name="$1" score="${2:-300}" dir="$work/$1"
+  mkdir "$dir"
+  cp "$ZORVA_RUN_DIR"/*.png "$ZORVA_RUN_DIR"/*.mp3 "$dir"/
+  [ "$score" = none ] || printf '\x2c\x01\x00\x00' >"$dir/score.dat"
+  echo "$dir"
+}
+
+# Starts the game in a directory; its id is left in game_pid, its output in
+# $work/NAME.out and .err. A third argument gives it a lock of its own.
+start_game() {
+  local dir="$1" name="$2" runtime="${3:-$XDG_RUNTIME_DIR}"
+  mkdir -p -m 700 "$runtime"
+  (cd "$dir" && XDG_RUNTIME_DIR="$runtime" exec "$ZORVA_BINARY") >"$work/$name.out" 2>"$work/$name.err" &
+  game_pid=$!
+  started+=("$game_pid")
+}
+
+# The ids of the top-level windows with exactly this title (xdotool cannot
+# read the UTF-8 title of a message box, so xwininfo is asked).
+windows_titled() {
+  xwininfo -root -children | awk -v want=" \"$1\": " 'index($0, want) { print $1 }'
+}
+
+# Waits up to SECONDS for a window of that title and prints its id.
+wait_window() {
+  local title="$1" seconds="${2:-10}" id
+  for _ in $(seq $((seconds * 20))); do
+    id="$(windows_titled "$title" | head -n1)"
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.05
+  done
+  fail "no window titled '$title' within $seconds s"
+}
+
+# The kit holds the game while its window is inactive; there is no window
+# manager to make it active.
+focus() { xdotool windowfocus --sync "$1"; }
+
+# Waits up to SECONDS for a process this test started to end; its exit
+# status is left in exit_status.
+wait_exit() {
+  local pid="$1" seconds="$2"
+  for _ in $(seq $((seconds * 20))); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -0 "$pid" 2>/dev/null && fail "process $pid still runs after $seconds s"
+  exit_status=0
+  wait "$pid" || exit_status=$?
+}
+
+shot() { import -window "$1" "$2"; }
+
+# pixels.py on a screenshot; its checks of the game's window are made against
+# the game's own pictures.
+pixels() {
+  local command="$1" file="$2"
+  shift 2
+  case "$command" in
+    same | drawn | black | inked) "$system_python" "$window_dir/pixels.py" "$command" "$file" "$@" ;;
+    *) "$system_python" "$window_dir/pixels.py" "$command" "$file" "$ZORVA_RUN_DIR" "$@" ;;
+  esac
+}
+
+# The four bytes of a score file, as "2c 01 00 00".
+score_bytes() { od -An -tx1 "$1" | xargs; }
+
+# Takes screenshots of a window into FILE until pixels.py's check passes,
+# for up to SECONDS: the window shows what it should once it has drawn.
+wait_picture() {
+  local id="$1" file="$2" seconds="$3" why=""
+  shift 3
+  local until=$(($(now_ms) + seconds * 1000))
+  while [ "$(now_ms)" -lt "$until" ]; do
+    shot "$id" "$file"
+    why="$(pixels "$1" "$file" "${@:2}" 2>&1)" && return 0
+    sleep 0.1
+  done
+  fail "window $id after $seconds s: $* failed: $why"
+}
