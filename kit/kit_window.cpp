@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <cstdio>
+#include <string>
 
 #include "kit/kit_core.h"
 
@@ -59,6 +60,18 @@ void FinishStartup(bool headless) {
   KitSeedQuietly(static_cast<uint32_t>(GetTickMs()));
 }
 
+// With no display SDL may fall back to a driver that shows nothing; a game
+// nobody can see would wait for focus forever, so only a driver asked for
+// by name may be one of those.
+bool OnRealDisplay() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr) return false;
+  std::string name = driver;
+  if (name != "offscreen" && name != "dummy") return true;
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  return asked != nullptr && name == asked;
+}
+
 int StartWindow() {
   KitState& k = Kit();
   const KitSetup& setup = KitSettings();
@@ -71,6 +84,7 @@ int StartWindow() {
   // Skips a GL context that the software renderer never uses.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return FailWindow(SDL_GetError());
+  if (!OnRealDisplay()) return FailWindow("no display to show it on");
   Uint32 flags = setup.windowed != 0 ? SDL_WINDOW_SHOWN : SDL_WINDOW_FULLSCREEN_DESKTOP;
   k.window = SDL_CreateWindow(setup.title.c_str(), SDL_WINDOWPOS_CENTERED,
                               SDL_WINDOWPOS_CENTERED, setup.width, setup.height, flags);
