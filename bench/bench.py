@@ -14,7 +14,7 @@ floor program (bench/floor.cpp) measured in the same run, side by side:
                uprobe (root) or else ltrace
   headless     the replay harness timed over 8000 race passes, drawn (one
                --shot makes every pass render) and undrawn, less the same run
-               stopped before the first race pass
+               stopped before the first race pass (undrawn: fastest of three)
 """
 import argparse
 import datetime
@@ -336,9 +336,11 @@ class Bench:
         first, passes = self.race_span(keys)
         result = {"drawn": [], "undrawn": [], "first": first, "passes": passes}
         for i in range(self.runs):
-            for kind, drawn in (("drawn", True), ("undrawn", False)):
-                whole = self.replay_run(keys, first - 1 + passes, drawn)
-                start = self.replay_run(keys, first - 1, drawn)
+            # An undrawn run is short next to the jitter of a process start:
+            # each of its two timings is the fastest of three.
+            for kind, drawn, tries in (("drawn", True, 1), ("undrawn", False, 3)):
+                whole = min(self.replay_run(keys, first - 1 + passes, drawn) for _ in range(tries))
+                start = min(self.replay_run(keys, first - 1, drawn) for _ in range(tries))
                 result[kind].append((whole - start) / passes)
             log("harness run %d: %.3f ms drawn, %.1f us undrawn per race pass" %
                 (i + 1, result["drawn"][-1] * 1e3, result["undrawn"][-1] * 1e6))
@@ -364,7 +366,7 @@ def verdict(ok):
     return "yes" if ok else "**no**"
 
 
-def table(start, window, harness, runs):
+def table(start, window, harness, runs, load_at_start):
     game_ms = med([r[1] for r in start["game"]])
     floor_ms = med([r[1] for r in start["floor"]])
     dummy_ms = med([r[1] for r in start["game_dummy"]])
@@ -405,10 +407,10 @@ def table(start, window, harness, runs):
     lines = ["| measure | game | floor | ratio | goal | met |", "|---|---:|---:|---:|---|---|"]
     lines += ["| %s |" % " | ".join(row) for row in rows]
     lines.append("")
-    lines.append("Medians of %d runs on %d cores, %s; pass times traced with %s; headless: "
-                 "%d race passes from pass %d." %
-                 (runs, os.cpu_count(), datetime.date.today().isoformat(), window["tracer"],
-                  harness["passes"], harness["first"]))
+    lines.append("Medians of %d runs on %d cores, %s, load average %s at the start and %.2f at "
+                 "the end; pass times traced with %s; headless: %d race passes from pass %d." %
+                 (runs, os.cpu_count(), datetime.date.today().isoformat(), load_at_start,
+                  os.getloadavg()[0], window["tracer"], harness["passes"], harness["first"]))
     return "\n".join(lines)
 
 
@@ -422,10 +424,11 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     try:
         started = time.monotonic()
+        load_at_start = "%.2f" % os.getloadavg()[0]
         start = bench.startup()
         harness = bench.headless()
         window = bench.window()
-        print(table(start, window, harness, args.runs))
+        print(table(start, window, harness, args.runs, load_at_start))
         log("bench: %.0f s" % (time.monotonic() - started))
     finally:
         bench.close()
