@@ -1,11 +1,18 @@
 // The kit's sound: decoded sounds, their playback voices and the audio
-// device whose callback mixes them. Every change to a voice happens with the
-// device locked, so the callback never sees one half-made.
+// device whose callback mixes them. Every change to a voice happens under the
+// voices' own lock, which the callback takes too, so it never sees one
+// half-made. Finding a device can take a tenth of a second (the sound servers
+// that answer no), so it opens on a thread of its own while the game loads:
+// sounds played meanwhile sit in their voices and start with the device.
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -26,35 +33,40 @@ struct Sound {
   double step = 1.0;
 };
 
+// How SDL's audio was started, so that it is stopped the same way.
+enum class AudioInit { None, Subsystem, DummyDriver };
+
 struct SoundState {
   std::vector<std::unique_ptr<Sound>> sounds;
   std::vector<MixVoice> voices;      // every sound's voices, mixed in one pass
   std::vector<uint64_t> voiceStart;  // start serial of each voice, for reuse
   uint64_t serial = 0;
+  std::mutex voicesLock;  // held by the callback while it mixes
+  // Written only by the opener thread while it runs, read after its join.
+  std::thread opener;
+  std::function<void()> openerGate;  // tests: runs first on the opener thread
   SDL_AudioDeviceID device = 0;
-  bool audioInit = false;  // this side holds a reference on SDL's audio
+  AudioInit audioInit = AudioInit::None;
+
+  SoundState() = default;
+  SoundState(const SoundState&) = delete;
+  SoundState& operator=(const SoundState&) = delete;
+  // A program that ends without ShutdownKit still waits for the opener.
+  ~SoundState() {
+    if (opener.joinable()) opener.join();
+  }
 };
 
 SoundState s;
 
+using VoicesLock = std::lock_guard<std::mutex>;
+
 void AudioCallback(void*, Uint8* stream, int len) {
+  VoicesLock lock(s.voicesLock);
   auto* out = reinterpret_cast<int16_t*>(stream);
   int frames = len / static_cast<int>(2 * sizeof(int16_t));
   MixVoices(s.voices.data(), static_cast<int>(s.voices.size()), out, frames);
 }
-
-// Locks the device, if any, for the scope's life.
-class DeviceLock {
- public:
-  DeviceLock() {
-    if (s.device != 0) SDL_LockAudioDevice(s.device);
-  }
-  ~DeviceLock() {
-    if (s.device != 0) SDL_UnlockAudioDevice(s.device);
-  }
-  DeviceLock(const DeviceLock&) = delete;
-  DeviceLock& operator=(const DeviceLock&) = delete;
-};
 
 Sound* Find(int sound) {
   if (sound < 0 || sound >= static_cast<int>(s.sounds.size())) return nullptr;
@@ -87,28 +99,47 @@ bool OpenDevice() {
 
 bool InitAudioAndOpen() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-  s.audioInit = true;
+  s.audioInit = AudioInit::Subsystem;
   if (OpenDevice()) return true;
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  s.audioInit = false;
+  s.audioInit = AudioInit::None;
   return false;
 }
 
 // No sound card: the dummy driver consumes the mix in silence, so the game
-// runs, loads and fails just as it would with one. Override, or a broken
-// SDL_AUDIODRIVER in the environment would win; the reset puts that back.
+// runs, loads and fails just as it would with one. Named outright, so a
+// broken SDL_AUDIODRIVER in the environment cannot win, and no hint changes
+// under the main thread's feet.
 bool OpenDummyDevice() {
-  SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-  bool ok = InitAudioAndOpen();
-  SDL_ResetHint(SDL_HINT_AUDIODRIVER);
-  return ok;
+  if (SDL_AudioInit("dummy") != 0) return false;
+  s.audioInit = AudioInit::DummyDriver;
+  if (OpenDevice()) return true;
+  SDL_AudioQuit();
+  s.audioInit = AudioInit::None;
+  return false;
+}
+
+void OpenAnyDevice() {
+  if (s.openerGate) s.openerGate();
+  if (InitAudioAndOpen() || OpenDummyDevice()) return;
+  SDL_Log("No audio device, not even the dummy one: %s", SDL_GetError());
+}
+
+void StartOpener() {
+  try {
+    s.opener = std::thread(OpenAnyDevice);
+  } catch (const std::system_error&) {
+    OpenAnyDevice();  // no thread to be had: open it here
+  }
 }
 
 void CloseDevice() {
+  if (s.opener.joinable()) s.opener.join();
   if (s.device != 0) SDL_CloseAudioDevice(s.device);
   s.device = 0;
-  if (s.audioInit) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  s.audioInit = false;
+  if (s.audioInit == AudioInit::Subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (s.audioInit == AudioInit::DummyDriver) SDL_AudioQuit();
+  s.audioInit = AudioInit::None;
 }
 
 // --- voices ------------------------------------------------------------------
@@ -145,7 +176,7 @@ void ForVoices(const Sound& snd, Fn fn) {
 
 // Adds a decoded sound and its voices; the pool may move, so under the lock.
 int AddSound(std::unique_ptr<Sound> snd, int buffers) {
-  DeviceLock lock;
+  VoicesLock lock(s.voicesLock);
   snd->firstVoice = static_cast<int>(s.voices.size());
   snd->voiceCount = std::clamp(buffers, 1, kMaxBuffers);
   MixVoice idle;
@@ -170,17 +201,24 @@ int LoadSoundNow(const char* fileName, int buffers) {
 bool KitSoundStartup(bool headless) {
   KitSoundShutdown();
   if (headless) return true;  // silent: sounds decode, nothing is mixed
-  if (InitAudioAndOpen() || OpenDummyDevice()) return true;
-  SDL_Log("No audio device, not even the dummy one: %s", SDL_GetError());
-  return true;  // the game still runs, silently
+  StartOpener();
+  return true;  // with no device at all the game still runs, silently
 }
 
 void KitSoundShutdown() {
   CloseDevice();
+  VoicesLock lock(s.voicesLock);
   s.voices.clear();
   s.voiceStart.clear();
   s.sounds.clear();
   s.serial = 0;
+}
+
+void KitSoundSetOpenerGate(std::function<void()> gate) { s.openerGate = std::move(gate); }
+
+bool KitSoundAwaitDevice() {
+  if (s.opener.joinable()) s.opener.join();
+  return s.device != 0;
 }
 
 int KitSoundCount() { return static_cast<int>(s.sounds.size()); }
@@ -188,7 +226,7 @@ int KitSoundCount() { return static_cast<int>(s.sounds.size()); }
 std::vector<MixVoice> KitSoundVoices(int sound) {
   const Sound* snd = Find(sound);
   if (snd == nullptr) return {};
-  DeviceLock lock;
+  VoicesLock lock(s.voicesLock);
   auto first = s.voices.begin() + snd->firstVoice;
   return std::vector<MixVoice>(first, first + snd->voiceCount);
 }
@@ -212,7 +250,7 @@ int PlaySoundHandle(int sound, int playType, int fromStart) {
   Sound* snd = Find(sound);
   int result = -1;
   if (snd != nullptr && (playType == PlayOnce || playType == PlayLoop)) {
-    DeviceLock lock;
+    VoicesLock lock(s.voicesLock);
     StartVoice(*snd, PickVoice(*snd), playType == PlayLoop, fromStart != 0);
     result = 0;
   }
@@ -223,7 +261,7 @@ int PlaySoundHandle(int sound, int playType, int fromStart) {
 int StopSoundHandle(int sound, int flags) {
   Sound* snd = Find(sound);
   if (snd != nullptr) {
-    DeviceLock lock;
+    VoicesLock lock(s.voicesLock);
     ForVoices(*snd, [](MixVoice& v) { v.active = false; });
   }
   Record("StopSoundHandle", {sound, flags}, snd != nullptr ? 0 : -1);
@@ -233,7 +271,7 @@ int StopSoundHandle(int sound, int flags) {
 int SetSoundVolume(int volume, int sound) {
   Sound* snd = Find(sound);
   if (snd != nullptr) {
-    DeviceLock lock;
+    VoicesLock lock(s.voicesLock);
     snd->volume = std::clamp(volume, 0, 255);
     ForVoices(*snd, [snd](MixVoice& v) { v.volume = snd->volume; });
   }
@@ -245,7 +283,7 @@ int SetSoundFrequency(int hz, int sound) {
   Sound* snd = Find(sound);
   bool ok = snd != nullptr && hz > 0;
   if (ok) {
-    DeviceLock lock;
+    VoicesLock lock(s.voicesLock);
     snd->step = static_cast<double>(hz) / kRate;
     ForVoices(*snd, [snd](MixVoice& v) { v.step = snd->step; });
   }

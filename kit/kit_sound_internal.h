@@ -1,6 +1,7 @@
 // Shared between the kit's sound files and the sound tests only.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "kit/kit_headless.h"
@@ -15,3 +16,9 @@ std::vector<int16_t> ResampleStereo(const std::vector<int16_t>& in, long fromRat
 // Tests: a copy of the playback voices of a loaded sound (empty for a bad
 // handle), taken with the audio device locked.
 std::vector<MixVoice> KitSoundVoices(int sound);
+
+// Tests: `gate` runs first on the thread that opens the audio device, at every
+// window start-up until it is set empty; it can hold the opening back.
+void KitSoundSetOpenerGate(std::function<void()> gate);
+// Tests: waits until the device opening is over; true when a device is open.
+bool KitSoundAwaitDevice();

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <numbers>
 #include <random>
@@ -322,6 +323,57 @@ TEST_F(SoundKit, WithoutAudioDeviceTheDummyDriverStillPlays) {
   }
   EXPECT_TRUE(ended);
   EXPECT_TRUE(KitSoundVoices(h)[1].active);
+}
+
+// The device opens on a thread of its own while the game loads: sounds
+// played and changed before it is open wait in their voices and then play.
+TEST_F(SoundKit, SoundsPlayedBeforeTheDeviceOpensStillPlay) {
+  ShutdownKit();
+  BrokenAudioDriver broken;
+  std::promise<void> open;
+  std::shared_future<void> opening = open.get_future().share();
+  KitSoundSetOpenerGate([opening] { opening.wait(); });
+  struct Release {  // never leaves the opener waiting, whatever fails
+    std::promise<void>& p;
+    bool done = false;
+    void Now() {
+      if (!done) p.set_value();
+      done = true;
+    }
+    ~Release() {
+      Now();
+      KitSoundSetOpenerGate(nullptr);
+    }
+  } release{open};
+  ASSERT_TRUE(KitSoundStartup(false));
+  LOAD_ANY_SOUND_OR_SKIP(h);
+  ASSERT_EQ(SetSoundFrequency(44100 * 8, h), 0);
+  ASSERT_EQ(PlaySoundHandle(h, PlayOnce, 1), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::vector<MixVoice> waiting = KitSoundVoices(h);
+  EXPECT_TRUE(waiting[0].active);
+  EXPECT_EQ(waiting[0].pos, 0.0);  // nothing mixes it yet
+  release.Now();
+  ASSERT_TRUE(KitSoundAwaitDevice());
+  bool ended = false;
+  for (int i = 0; i < 300 && !ended; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ended = !KitSoundVoices(h)[0].active;
+  }
+  EXPECT_TRUE(ended);
+}
+
+// Shutting down while the device is still being opened waits for it and
+// leaves nothing open: the next start finds the device again.
+TEST_F(SoundKit, ShutdownDuringTheOpeningWaitsForIt) {
+  ShutdownKit();
+  BrokenAudioDriver broken;
+  KitSoundSetOpenerGate([] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); });
+  ASSERT_TRUE(KitSoundStartup(false));
+  KitSoundShutdown();
+  KitSoundSetOpenerGate(nullptr);
+  ASSERT_TRUE(KitSoundStartup(false));
+  EXPECT_TRUE(KitSoundAwaitDevice());
 }
 
 }  // namespace
