@@ -38,30 +38,81 @@ void ClearTexture(SDL_Texture* texture) {
 
 // A PNG as 32-bit ARGB. A picture without an alpha channel keys out black,
 // which then reads as alpha 0; an opaque draw still covers with it.
-SDL_Surface* LoadArgb(const char* fileName) {
-  SDL_Surface* loaded = IMG_Load(fileName);
-  if (loaded == nullptr) {
-    return nullptr;
-  }
+SDL_Surface* LoadArgb(SDL_Surface* loaded) {
   if (loaded->format->Amask == 0 && !SDL_HasColorKey(loaded)) {
     SDL_SetColorKey(loaded, SDL_TRUE, SDL_MapRGB(loaded->format, 0, 0, 0));
   }
-  SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_FreeSurface(loaded);
-  return argb;
+  return SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+}
+
+SDL_Texture* TextureFromArgb(SDL_Surface* loaded) {
+  SDL_Surface* argb = LoadArgb(loaded);
+  if (argb == nullptr) {
+    return nullptr;
+  }
+  SDL_Texture* texture = SDL_CreateTextureFromSurface(Kit().renderer, argb);
+  SDL_FreeSurface(argb);
+  return texture;
+}
+
+// One row of plain RGB as ARGB, with black keyed out to alpha 0.
+void KeyedRowToArgb(const Uint8* from, Uint32* to, int width) {
+  for (int x = 0; x < width; ++x, from += 3) {
+    Uint32 rgb = (Uint32{from[0]} << 16) | (Uint32{from[1]} << 8) | from[2];
+    to[x] = rgb != 0 ? (0xFF000000u | rgb) : 0u;
+  }
+}
+
+// The common pictures (8-bit RGB without a key, or 8-bit RGBA) go straight
+// from the decoded PNG into the texture: no whole-picture copy in between,
+// which on the two roads was most of the loading time.
+bool FillTexture(SDL_Texture* texture, const SDL_Surface* loaded) {
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) {
+    return false;
+  }
+  bool ok = true;
+  if (loaded->format->format == SDL_PIXELFORMAT_RGB24) {
+    for (int y = 0; y < loaded->h; ++y) {
+      KeyedRowToArgb(static_cast<const Uint8*>(loaded->pixels) + y * loaded->pitch,
+                     reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + y * pitch), loaded->w);
+    }
+  } else {
+    ok = SDL_ConvertPixels(loaded->w, loaded->h, loaded->format->format, loaded->pixels,
+                           loaded->pitch, SDL_PIXELFORMAT_ARGB8888, pixels, pitch) == 0;
+  }
+  SDL_UnlockTexture(texture);
+  return ok;
+}
+
+bool Direct(const SDL_Surface* loaded) {
+  Uint32 format = loaded->format->format;
+  bool keyedRgb = format == SDL_PIXELFORMAT_RGB24 && !SDL_HasColorKey(const_cast<SDL_Surface*>(loaded));
+  return keyedRgb || format == SDL_PIXELFORMAT_ABGR8888 || format == SDL_PIXELFORMAT_ARGB8888;
+}
+
+SDL_Texture* DirectTexture(const SDL_Surface* loaded) {
+  SDL_Texture* texture = SDL_CreateTexture(Kit().renderer, SDL_PIXELFORMAT_ARGB8888,
+                                           SDL_TEXTUREACCESS_STREAMING, loaded->w, loaded->h);
+  if (texture != nullptr && !FillTexture(texture, loaded)) {
+    SDL_DestroyTexture(texture);
+    texture = nullptr;
+  }
+  return texture;
 }
 
 int LoadImage(const char* fileName) {
   if (!Kit().started || fileName == nullptr) {
     return -1;
   }
-  SDL_Surface* surface = LoadArgb(fileName);
-  if (surface == nullptr) {
+  SDL_Surface* loaded = IMG_Load(fileName);
+  if (loaded == nullptr) {
     return -1;
   }
-  SDL_Texture* texture = SDL_CreateTextureFromSurface(Kit().renderer, surface);
-  SDL_Rect size{0, 0, surface->w, surface->h};
-  SDL_FreeSurface(surface);
+  SDL_Texture* texture = Direct(loaded) ? DirectTexture(loaded) : TextureFromArgb(loaded);
+  SDL_Rect size{0, 0, loaded->w, loaded->h};
+  SDL_FreeSurface(loaded);
   if (texture == nullptr) {
     return -1;
   }
