@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -43,6 +44,14 @@ bool ReadFormat(mpg123_handle* mh, long& rate) {
   return channels == 2 && encoding == MPG123_ENC_SIGNED_16 && rate > 0;
 }
 
+// Room for the whole sound up front, from the length the stream declares:
+// growing the buffer step by step would touch several times its size.
+void ReserveForLength(mpg123_handle* mh, std::vector<int16_t>& pcm) {
+  off_t frames = mpg123_length(mh);
+  constexpr off_t kMaxReserve = off_t{1} << 24;  // a guess, so never a huge one
+  if (frames > 0 && frames < kMaxReserve) pcm.reserve(static_cast<std::size_t>(frames) * 2);
+}
+
 // Reads until the end or the first error; a stream cut short keeps what
 // decoded before the cut. False when no format was ever established.
 bool ReadAll(mpg123_handle* mh, std::vector<int16_t>& pcm, long& rate) {
@@ -54,6 +63,7 @@ bool ReadAll(mpg123_handle* mh, std::vector<int16_t>& pcm, long& rate) {
     if (err == MPG123_NEW_FORMAT) {
       if (formatKnown || !ReadFormat(mh, rate)) return false;
       formatKnown = true;
+      ReserveForLength(mh, pcm);
     }
     const auto* samples = reinterpret_cast<const int16_t*>(buf);
     if (formatKnown) pcm.insert(pcm.end(), samples, samples + done / sizeof(int16_t));
@@ -96,6 +106,6 @@ bool DecodeMp3File(const char* fileName, std::vector<int16_t>& stereo44k) {
   mpg123_close(mh);
   mpg123_delete(mh);
   if (!ok || pcm.size() / 2 < kMinStereoFrames) return false;
-  stereo44k = ResampleStereo(pcm, rate, kOutRate);
+  stereo44k = rate == kOutRate ? std::move(pcm) : ResampleStereo(pcm, rate, kOutRate);
   return true;
 }
