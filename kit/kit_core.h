@@ -68,6 +68,9 @@ void KitShowBackBuffer();
 // Random numbers: start-up's own seeding, which is not a recorded call.
 void KitSeedQuietly(uint32_t seed);
 
+// KitRecord without the copy, for calls built only to be recorded.
+void KitRecordMoved(KitCall&& call);
+
 // Records one call when headless is chosen; cheap no-op otherwise.
 void KitLog(const char* op, std::initializer_list<int> ints, int result = 0);
 void KitLogText(const char* op, const char* text, std::initializer_list<int> ints,

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "kit/kit_core.h"
 
@@ -331,7 +332,7 @@ int DrawImageRotated(int x, int y, double scale, double angleRad, int image,
   call.ints = {x, y, image, transparent, flipX, flipY};
   call.reals = {scale, angleRad};
   call.result = result;
-  KitRecord(call);
+  KitRecordMoved(std::move(call));
   return result;
 }
 

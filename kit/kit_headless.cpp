@@ -4,6 +4,8 @@
 
 #include <set>
 
+#include <utility>
+
 #include "kit/kit_core.h"
 
 namespace {
@@ -45,6 +47,20 @@ void KitRecord(const KitCall& call) {
   }
 }
 
+// Every draw of a headless pass lands here: the call moves into the log, and
+// is copied only when a listener wants it too (the listener may record more).
+void KitRecordMoved(KitCall&& call) {
+  HeadlessScript& s = Script();
+  if (!s.chosen) {
+    return;
+  }
+  if (!s.options.onCall) {
+    s.log.push_back(std::move(call));
+    return;
+  }
+  KitRecord(call);
+}
+
 void KitLog(const char* op, std::initializer_list<int> ints, int result) {
   if (!Script().chosen) {
     return;
@@ -53,7 +69,7 @@ void KitLog(const char* op, std::initializer_list<int> ints, int result) {
   call.op = op;
   call.ints = ints;
   call.result = result;
-  KitRecord(call);
+  KitRecordMoved(std::move(call));
 }
 
 void KitLogText(const char* op, const char* text, std::initializer_list<int> ints,
@@ -66,7 +82,7 @@ void KitLogText(const char* op, const char* text, std::initializer_list<int> int
   call.text = text != nullptr ? text : "";
   call.ints = ints;
   call.result = result;
-  KitRecord(call);
+  KitRecordMoved(std::move(call));
 }
 
 void KitUseHeadless(const HeadlessOptions& options) {
