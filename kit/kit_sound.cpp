@@ -125,9 +125,15 @@ void OpenAnyDevice() {
   SDL_Log("No audio device, not even the dummy one: %s", SDL_GetError());
 }
 
+// SDL keeps per-thread data (its error text) that only its own threads free.
+void OpenAnyDeviceOnThread() {
+  OpenAnyDevice();
+  SDL_TLSCleanup();
+}
+
 void StartOpener() {
   try {
-    s.opener = std::thread(OpenAnyDevice);
+    s.opener = std::thread(OpenAnyDeviceOnThread);
   } catch (const std::system_error&) {
     OpenAnyDevice();  // no thread to be had: open it here
   }
