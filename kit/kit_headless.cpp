@@ -47,18 +47,18 @@ void KitRecord(const KitCall& call) {
   }
 }
 
-// Every draw of a headless pass lands here: the call moves into the log, and
-// is copied only when a listener wants it too (the listener may record more).
+// Every draw of a headless pass lands here: a listener hears the call first,
+// then it moves into the log without a copy (a listener's own kit calls, if
+// it makes any, are thus logged before the call it heard).
 void KitRecordMoved(KitCall&& call) {
   HeadlessScript& s = Script();
   if (!s.chosen) {
     return;
   }
-  if (!s.options.onCall) {
-    s.log.push_back(std::move(call));
-    return;
+  if (s.options.onCall) {
+    s.options.onCall(call);
   }
-  KitRecord(call);
+  s.log.push_back(std::move(call));
 }
 
 void KitLog(const char* op, std::initializer_list<int> ints, int result) {
