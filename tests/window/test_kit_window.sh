@@ -2,29 +2,9 @@
 # The kit in a real window under its own Xvfb: no display means no start-up,
 # the window's title, size and place, the icon, the pointer, a drawn image
 # read back from a screenshot, a held key, one copy at a time, and Escape.
-set -euo pipefail
-
 probe="${ZORVA_KIT_PROBE:?ZORVA_KIT_PROBE names the kit_window_probe program}"
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do
-    kill "$pid" 2>/dev/null || true
-  done
-  for pid in "${pids[@]}"; do
-    wait "$pid" 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  for f in "$work"/*.out "$work"/*.err; do
-    [ -f "$f" ] && { echo "--- $f"; cat "$f"; } >&2
-  done
-  exit 1
-}
+# Xvfb, clean-up by process id, fail and the one-copy lock of this test alone.
+source "$(dirname "$0")/lib.sh"
 
 # Waits up to 10 s for a line in a file.
 wait_line() {
@@ -36,11 +16,7 @@ wait_line() {
   fail "no line '$line' in $file"
 }
 
-# The lock lives in a runtime folder of this test alone, so a game running
-# elsewhere on the machine does not count as the first copy.
-export XDG_RUNTIME_DIR="$work"
-export SDL_VIDEODRIVER=x11
-unset DISPLAY WAYLAND_DISPLAY
+unset DISPLAY
 
 echo "== no display: start-up fails with one clear line"
 set +e
@@ -52,19 +28,12 @@ grep -qx "startup -1" "$work/nodisplay.out" || fail "no 'startup -1' without a d
 grep -q "^zorva-racing: cannot open a window: " "$work/nodisplay.err" || fail "no clear error line"
 
 echo "== Xvfb"
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.err" &
-pids+=($!)
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb
 
 echo "== first copy"
 "$probe" "$work/probe.png" >"$work/first.out" 2>"$work/first.err" &
 first=$!
-pids+=("$first")
+started+=("$first")
 wait_line "$work/first.out" "startup 0"
 wid="$(timeout 10 xdotool search --sync --name '^ZORVA RACING$' | head -n1)"
 [ -n "$wid" ] || fail "no window titled ZORVA RACING"
@@ -138,12 +107,8 @@ kill -0 "$first" 2>/dev/null || fail "the first copy died"
 
 echo "== Escape ends the first copy"
 xdotool keydown Escape
-for _ in $(seq 100); do
-  kill -0 "$first" 2>/dev/null || break
-  sleep 0.1
-done
+wait_exit "$first" 10
 xdotool keyup Escape || true
-kill -0 "$first" 2>/dev/null && fail "Escape did not end the probe"
-wait "$first" || fail "the probe ended with an error"
+[ "$exit_status" -eq 0 ] || fail "the probe ended with status $exit_status"
 grep -qx "closed" "$work/first.out" || fail "the probe did not shut the kit down"
 echo "window test passed"
