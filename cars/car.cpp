@@ -3,9 +3,9 @@
 #include "cars/car.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "common/globals.h"
+#include "common/touching.h"
 #include "kit/kit.h"
 
 const int kDirDx[5] = {0, -1, 0, 1, 0};
@@ -23,9 +23,6 @@ constexpr int kSpinMs = 2000;
 constexpr int kCrashMs = 4000;
 constexpr int kSlipMs = 2000;
 constexpr int kGoalDriveMs = 8000;
-
-// Two cars touch when their centres are closer than a sprite on both axes.
-constexpr int kCarSize = 32;
 
 }  // namespace
 
@@ -150,7 +147,7 @@ bool CCar::CanMoveTo(int x, int y) const {
   bool clear = true;
   for (const CCar* other : g_cars) {
     if (other->m_id == m_id || other->m_id == 0) continue;
-    if (std::abs(other->m_x - x) < kCarSize && std::abs(other->m_y - y) < kCarSize) clear = false;
+    if (Touching(other->m_x, other->m_y, x, y)) clear = false;
   }
   return clear;
 }

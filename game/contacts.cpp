@@ -2,7 +2,7 @@
 // car meeting the cones and water on the road.
 #include "cars/car.h"
 #include "common/globals.h"
-#include "game/contact.h"
+#include "common/touching.h"
 #include "game/game_main.h"
 #include "hazards/hazard.h"
 #include "kit/kit.h"
