@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Draws every picture and synthesises every sound of the game into assets/.
 
-Needs Debian's python3-pil, lame and fonts-dejavu-core; run with the system
+Needs Debian's python3-pil, lame and fonts-dejavu-extra; run with the system
 Python (/usr/bin/python3), which has PIL. The output is byte-identical from
 run to run: fixed seeds, PNGs without time chunks, lame with fixed options.
 
@@ -9,7 +9,8 @@ run to run: fixed seeds, PNGs without time chunks, lame with fixed options.
   tools/gen_assets.py --out DIR        write into DIR instead
   tools/gen_assets.py --check          regenerate into a temporary folder and
                                        compare with assets/ (exit 77 when lame
-                                       or the fonts are missing)
+                                       or the fonts are missing; under CI,
+                                       CI=true, that is a failure)
   tools/gen_assets.py --preview DIR    also write mock game frames into DIR
 """
 import argparse
@@ -56,8 +57,8 @@ def generate(out_dir):
 def missing_tools():
     """What the generator needs and this machine lacks."""
     missing = [] if shutil.which("lame") else ["lame"]
-    if not os.path.exists(font.DEJAVU + font.STYLES[0]["font"]):
-        missing.append("fonts-dejavu-core")
+    if not all(os.path.exists(font.DEJAVU + style["font"]) for style in font.STYLES):
+        missing.append("fonts-dejavu-extra")
     return missing
 
 
@@ -92,8 +93,9 @@ def main():
     args = ap.parse_args()
     missing = missing_tools()
     if missing:
-        print("needs", ", ".join(missing))
-        return 77 if args.check else 1
+        print("needs the Debian packages", ", ".join(missing))
+        on_ci = os.environ.get("CI") == "true"
+        return 77 if args.check and not on_ci else 1
     if args.check:
         return check(args.out)
     for name in generate(args.out):

@@ -115,7 +115,10 @@ TEST_F(BestTimeTest, AReadOnlyFileIsReadAtStartUpButNotRewritten) {
   std::filesystem::permissions("score.dat", std::filesystem::perms::owner_read);
   if (std::FILE* probe = std::fopen("score.dat", "r+b")) {
     std::fclose(probe);
-    GTEST_SKIP() << "this user may write read-only files";
+    // Not a missing package: root may write any file, so no machine can show
+    // this case to root in-process. ScoreFaults runs it as another user.
+    GTEST_SKIP() << "running as root, who may write a read-only file; "
+                    "ScoreFaults covers this case through the harness as an unprivileged user";
   }
   game->LoadBestTime();
   EXPECT_TRUE(BoxTexts().empty());

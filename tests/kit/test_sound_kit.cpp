@@ -20,6 +20,7 @@
 #include "kit/kit_headless.h"
 #include "kit/kit_internal.h"
 #include "kit/kit_sound_internal.h"
+#include "tests/support/needs.h"
 
 namespace fs = std::filesystem;
 
@@ -103,14 +104,10 @@ class SoundKit : public ::testing::Test {
   }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
-  // A loaded sound for the voice tests: a short MP3 made with lame, else
-  // one of the game's own sound files when they are there.
+  // A loaded sound for the voice tests: a short MP3 made with lame.
   int LoadAnySound() {
-    fs::path game = fs::path(ZORVA_RUN_DIR) / "se02engine.mp3";
     std::string file = Path("tone.mp3");
-    if (HaveLame() && MakeMp3(file, 44100, 2, 0.2)) return LoadSound(file.c_str(), 3, -1);
-    if (fs::exists(game)) return LoadSound(game.string().c_str(), 3, -1);
-    return -2;
+    return MakeMp3(file, 44100, 2, 0.2) ? LoadSound(file.c_str(), 3, -1) : -1;
   }
 
   static std::vector<KitCall> Calls(const std::string& op) {
@@ -124,9 +121,9 @@ class SoundKit : public ::testing::Test {
   fs::path dir_;
 };
 
-#define LOAD_ANY_SOUND_OR_SKIP(h)                                 \
-  int h = LoadAnySound();                                         \
-  if (h == -2) GTEST_SKIP() << "no lame and no game MP3 to load"; \
+#define LOAD_ANY_SOUND_OR_SKIP(h) \
+  ZORVA_NEEDS(HaveLame(), "lame");  \
+  int h = LoadAnySound();           \
   ASSERT_GE(h, 0)
 
 TEST_F(SoundKit, MissingEmptyAndRandomFilesGiveMinusOne) {
@@ -154,7 +151,7 @@ TEST_F(SoundKit, MissingEmptyAndRandomFilesGiveMinusOne) {
 // Whatever the file's rate and channels, the sound comes out as 44100 Hz
 // stereo of the same length and pitch (gapless: no encoder padding).
 TEST_F(SoundKit, Mp3DecodesToStereoAt44100) {
-  if (!HaveLame()) GTEST_SKIP() << "lame is not installed";
+  ZORVA_NEEDS(HaveLame(), "lame");
   struct Case {
     int rate;
     int channels;
@@ -182,7 +179,7 @@ TEST_F(SoundKit, Mp3DecodesToStereoAt44100) {
 // A file cut short keeps the frames before the cut; cut before its first
 // frame it is no sound at all.
 TEST_F(SoundKit, TruncatedMp3KeepsWhatDecodes) {
-  if (!HaveLame()) GTEST_SKIP() << "lame is not installed";
+  ZORVA_NEEDS(HaveLame(), "lame");
   std::string full = Path("full.mp3");
   ASSERT_TRUE(MakeMp3(full, 44100, 2, 1.0));
   std::vector<char> bytes = ReadFile(full);

@@ -3,12 +3,15 @@
 # keys, screenshots read back by pixels.py, and every process started here
 # stopped by its id when the test ends.
 set -euo pipefail
+# A failure inside $(...) ends the test, not only that subshell.
+shopt -s inherit_errexit
 
 : "${ZORVA_BINARY:?ZORVA_BINARY names the zorva-racing program}"
 : "${ZORVA_RUN_DIR:?ZORVA_RUN_DIR names the folder with the assets}"
 window_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 system_python=/usr/bin/python3  # Debian's, with PIL
 work="$(mktemp -d)"
+main_shell=$BASHPID  # only this shell cleans up, never a subshell that fails
 started=()  # every process id this test started, in order
 export SDL_VIDEODRIVER=x11
 export XDG_RUNTIME_DIR="$work/runtime"  # the one-copy lock of this test alone
@@ -35,6 +38,7 @@ stop_process() {
 
 cleanup() {
   local i
+  [ "$BASHPID" = "$main_shell" ] || return 0
   xdotool keyup Escape z s 2>/dev/null || true
   for ((i = ${#started[@]} - 1; i >= 0; i--)); do
     stop_process "${started[i]}"
@@ -51,6 +55,15 @@ fail() {
     [ -s "$f" ] && { echo "--- $f"; grep -v '^ALSA lib' "$f" | tail -n 20; } >&2
   done
   exit 1
+}
+
+# A box the kit cannot show goes to standard error as "MESSAGE: text" (SDL's
+# X11 box draws with the X server's core fonts, from xfonts-base); a test
+# waiting for that box would wait in vain, so it fails at once and says so.
+no_fallen_box() {
+  local line
+  line="$(grep -h '^MESSAGE: ' "$work"/*.err 2>/dev/null | head -n1 || true)"
+  [ -z "$line" ] || fail "a message box fell back to standard error: '$line' (is xfonts-base installed?)"
 }
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
@@ -105,6 +118,7 @@ wait_window() {
   for _ in $(seq $((seconds * 20))); do
     id="$(windows_titled "$title" | head -n1)"
     [ -n "$id" ] && { echo "$id"; return 0; }
+    no_fallen_box
     sleep 0.05
   done
   fail "no window titled '$title' within $seconds s"
@@ -120,6 +134,7 @@ wait_exit() {
   local pid="$1" seconds="$2"
   for _ in $(seq $((seconds * 20))); do
     kill -0 "$pid" 2>/dev/null || break
+    no_fallen_box
     sleep 0.05
   done
   kill -0 "$pid" 2>/dev/null && fail "process $pid still runs after $seconds s"
@@ -127,7 +142,10 @@ wait_exit() {
   wait "$pid" || exit_status=$?
 }
 
-shot() { import -window "$1" "$2"; }
+shot() {
+  [ -n "$1" ] || fail "no window to take a picture of"
+  import -window "$1" "$2"
+}
 
 # pixels.py on a screenshot; its checks of the game's window are made against
 # the game's own pictures.
@@ -152,6 +170,7 @@ wait_picture() {
   while [ "$(now_ms)" -lt "$until" ]; do
     shot "$id" "$file"
     why="$(pixels "$1" "$file" "${@:2}" 2>&1)" && return 0
+    no_fallen_box
     sleep 0.1
   done
   fail "window $id after $seconds s: $* failed: $why"

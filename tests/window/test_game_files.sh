@@ -23,6 +23,7 @@ wait_box() {
       return 0
     fi
     mv "$next" "$file"
+    no_fallen_box
     sleep 0.05
   done
   fail "the box $id was never drawn"
@@ -56,7 +57,7 @@ dismiss_box() {
 # The reference box of each text the game may show, as the kit draws it.
 texts=("Load File Error : score.dat" "Save File Error : score.dat" "LOAD FILE ERROR")
 for i in "${!texts[@]}"; do
-  "$box_tool" "${texts[i]}" MESSAGE &
+  "$box_tool" "${texts[i]}" MESSAGE 2>"$work/reference$i.err" &
   helper=$!
   started+=("$helper")
   box="$(wait_box "$work/reference$i.ppm")"

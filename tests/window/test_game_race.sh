@@ -90,8 +90,10 @@ if [ -n "${ZORVA_WM_CLOSE:-}" ]; then
   echo "closed after $(($(now_ms) - closed)) ms, status $exit_status"
   [ "$exit_status" -eq 0 ] || fail "exit status $exit_status after closing the window"
   [ -z "$(windows_titled "ZORVA RACING")" ] || fail "a window is left"
+elif [ "${CI:-}" = true ]; then
+  fail "no wm_close helper was built: the Debian package libx11-dev is not installed"
 else
-  echo "skipped: no wm_close helper was built (no Xlib)"
+  echo "skipped: no wm_close helper was built (no Xlib: libx11-dev)"
 fi
 
 echo "== Escape during a race ends the program; nothing is stored"
