@@ -1,6 +1,6 @@
-// The application frame: the screen state and the eight operations through
-// which the frame loop reaches the game. Run itself lives with the program's
-// entry; the game only fills in the eight operations.
+// The application frame: the screen state, the eight operations through
+// which the frame loop reaches the game, and Run, the loop itself
+// (game_frame.cpp); the game only fills in the eight operations.
 #pragma once
 
 enum GameState {

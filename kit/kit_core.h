@@ -42,6 +42,12 @@ struct KitState {
   bool focused = false;
   bool minimised = false;
   bool closed = false;
+  // Icon and mouse wishes, carried out once the first frame is up.
+  bool firstFrameShown = false;
+  bool cursorHidden = false;
+  bool mouseMoved = false;
+  int mouseX = 0;
+  int mouseY = 0;
 };
 
 KitState& Kit();
@@ -64,6 +70,9 @@ void KitFreeImages();
 SDL_Texture* KitTargetTexture();
 // Puts the back buffer on the window (PresentFrame, and again when uncovered).
 void KitShowBackBuffer();
+// PresentFrame, after every real frame: the first one sets the icon and the
+// mouse as the frame asked before it.
+void KitFirstFrameShown();
 
 // Random numbers: start-up's own seeding, which is not a recorded call.
 void KitSeedQuietly(uint32_t seed);

@@ -1,13 +1,16 @@
 // Drawing: images, sub-images, render targets, the back buffer and the four
 // kinds of draw. Everything lands in a back-buffer texture first, so that a
 // capture is a copy between textures and presenting is one copy.
-#include <SDL_image.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <utility>
+#include <vector>
 
 #include "kit/kit_core.h"
+#include "kit/kit_loading.h"
 
 namespace {
 
@@ -37,88 +40,62 @@ void ClearTexture(SDL_Texture* texture) {
   SDL_SetRenderTarget(renderer, KitTargetTexture());
 }
 
-// A PNG as 32-bit ARGB. A picture without an alpha channel keys out black,
-// which then reads as alpha 0; an opaque draw still covers with it.
-SDL_Surface* LoadArgb(SDL_Surface* loaded) {
-  if (loaded->format->Amask == 0 && !SDL_HasColorKey(loaded)) {
-    SDL_SetColorKey(loaded, SDL_TRUE, SDL_MapRGB(loaded->format, 0, 0, 0));
-  }
-  return SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-}
-
-SDL_Texture* TextureFromArgb(SDL_Surface* loaded) {
-  SDL_Surface* argb = LoadArgb(loaded);
-  if (argb == nullptr) {
-    return nullptr;
-  }
-  SDL_Texture* texture = SDL_CreateTextureFromSurface(Kit().renderer, argb);
-  SDL_FreeSurface(argb);
-  return texture;
-}
-
-// One row of plain RGB as ARGB, with black keyed out to alpha 0.
-void KeyedRowToArgb(const Uint8* from, Uint32* to, int width) {
-  for (int x = 0; x < width; ++x, from += 3) {
-    Uint32 rgb = (Uint32{from[0]} << 16) | (Uint32{from[1]} << 8) | from[2];
-    to[x] = rgb != 0 ? (0xFF000000u | rgb) : 0u;
-  }
-}
-
-// The common pictures (8-bit RGB without a key, or 8-bit RGBA) go straight
-// from the decoded PNG into the texture: no whole-picture copy in between,
-// which on the two roads was most of the loading time.
-bool FillTexture(SDL_Texture* texture, const SDL_Surface* loaded) {
+// The whole picture straight into a locked streaming texture: no copy of
+// it in between, which on the two roads was most of the loading time.
+SDL_Texture* DecodeHere(const char* fileName, PreparedPicture& picture) {
+  FileStamp stamp;
+  int fd = OpenPlainFile(fileName, kMaxPictureFileBytes, stamp);
+  if (fd < 0) return nullptr;
+  uint8_t head[kPngHeadBytes];
   void* pixels = nullptr;
   int pitch = 0;
-  if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) {
-    return false;
+  if (pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
+      PngSize(head, sizeof head, picture.width, picture.height)) {
+    picture.texture = KitLockedTexture(picture.width, picture.height, pixels, pitch);
   }
-  bool ok = true;
-  if (loaded->format->format == SDL_PIXELFORMAT_RGB24) {
-    for (int y = 0; y < loaded->h; ++y) {
-      KeyedRowToArgb(static_cast<const Uint8*>(loaded->pixels) + y * loaded->pitch,
-                     reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + y * pitch), loaded->w);
+  if (picture.texture != nullptr &&
+      !PngDecodeFileArgb(fd, picture.width, picture.height, pixels, pitch)) {
+    SDL_DestroyTexture(picture.texture);
+    picture.texture = nullptr;
+  }
+  close(fd);
+  return picture.texture;
+}
+
+// A picture the loading threads made ready, or else one decoded here; a
+// picture over the size caps, or no PNG at all, is refused before any of it
+// is made, and running out of memory is only a picture that cannot load.
+int LoadImage(const char* fileName) {
+  if (!Kit().started || fileName == nullptr) {
+    return -1;
+  }
+  PreparedPicture picture;
+  try {
+    int prefetched = KitTakePrefetchedPicture(fileName, picture);
+    if (prefetched < 0 || (prefetched == 0 && DecodeHere(fileName, picture) == nullptr)) {
+      return -1;
     }
-  } else {
-    ok = SDL_ConvertPixels(loaded->w, loaded->h, loaded->format->format, loaded->pixels,
-                           loaded->pitch, SDL_PIXELFORMAT_ARGB8888, pixels, pitch) == 0;
+    SDL_UnlockTexture(picture.texture);
+    return AddImage(KitImage{picture.texture, SDL_Rect{0, 0, picture.width, picture.height}, true, false});
+  } catch (const std::bad_alloc&) {
+    if (picture.texture != nullptr) SDL_DestroyTexture(picture.texture);
+    return -1;
   }
-  SDL_UnlockTexture(texture);
-  return ok;
 }
 
-bool Direct(const SDL_Surface* loaded) {
-  Uint32 format = loaded->format->format;
-  bool keyedRgb = format == SDL_PIXELFORMAT_RGB24 && !SDL_HasColorKey(const_cast<SDL_Surface*>(loaded));
-  return keyedRgb || format == SDL_PIXELFORMAT_ABGR8888 || format == SDL_PIXELFORMAT_ARGB8888;
-}
+}  // namespace
 
-SDL_Texture* DirectTexture(const SDL_Surface* loaded) {
+SDL_Texture* KitLockedTexture(int width, int height, void*& pixels, int& pitch) {
   SDL_Texture* texture = SDL_CreateTexture(Kit().renderer, SDL_PIXELFORMAT_ARGB8888,
-                                           SDL_TEXTUREACCESS_STREAMING, loaded->w, loaded->h);
-  if (texture != nullptr && !FillTexture(texture, loaded)) {
+                                           SDL_TEXTUREACCESS_STREAMING, width, height);
+  if (texture != nullptr && SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) {
     SDL_DestroyTexture(texture);
     texture = nullptr;
   }
   return texture;
 }
 
-int LoadImage(const char* fileName) {
-  if (!Kit().started || fileName == nullptr) {
-    return -1;
-  }
-  SDL_Surface* loaded = IMG_Load(fileName);
-  if (loaded == nullptr) {
-    return -1;
-  }
-  SDL_Texture* texture = Direct(loaded) ? DirectTexture(loaded) : TextureFromArgb(loaded);
-  SDL_Rect size{0, 0, loaded->w, loaded->h};
-  SDL_FreeSurface(loaded);
-  if (texture == nullptr) {
-    return -1;
-  }
-  return AddImage(KitImage{texture, size, true, false});
-}
+namespace {
 
 int CutSubImage(int x, int y, int width, int height, int sheet) {
   const KitImage* from = Kit().started ? Image(sheet) : nullptr;
@@ -275,6 +252,7 @@ void PresentFrame() {
     return;
   }
   KitShowBackBuffer();
+  KitFirstFrameShown();
 }
 
 int LoadImageFile(const char* fileName, int flags) {

@@ -1,12 +1,11 @@
 // Headless mode: the scripted clock, keys and passes, and the record of
 // every kit call, for the tests and the replay harness.
-#include <SDL_image.h>
-
 #include <set>
 
 #include <utility>
 
 #include "kit/kit_core.h"
+#include "kit/kit_loading.h"
 
 namespace {
 
@@ -190,16 +189,9 @@ uint32_t KitReadPixel(int x, int y) {
 
 bool KitSaveScreenPng(const char* path) {
   const KitSetup& setup = KitSettings();
-  SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, setup.width, setup.height, 32,
-                                                     SDL_PIXELFORMAT_ARGB8888);
-  if (shot == nullptr) {
-    return false;
-  }
+  std::vector<uint32_t> pixels(static_cast<std::size_t>(setup.width) * setup.height);
   SDL_Rect all{0, 0, setup.width, setup.height};
-  bool ok = ReadBackBuffer(all, static_cast<uint32_t*>(shot->pixels)) &&
-            IMG_SavePNG(shot, path) == 0;
-  SDL_FreeSurface(shot);
-  return ok;
+  return ReadBackBuffer(all, pixels.data()) && PngWriteArgb(path, pixels.data(), setup.width, setup.height);
 }
 
 int KitImageCount() {

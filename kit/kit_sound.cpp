@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -18,6 +19,7 @@
 
 #include "kit/kit.h"
 #include "kit/kit_internal.h"
+#include "kit/kit_loading.h"
 #include "kit/kit_sound_internal.h"
 
 namespace {
@@ -194,10 +196,17 @@ int AddSound(std::unique_ptr<Sound> snd, int buffers) {
   return static_cast<int>(s.sounds.size()) - 1;
 }
 
+// A sound the loading threads decoded, or else one decoded here; running
+// out of memory is only a sound that cannot load.
 int LoadSoundNow(const char* fileName, int buffers) {
-  auto snd = std::make_unique<Sound>();
-  if (!DecodeMp3File(fileName, snd->pcm)) return -1;
-  return AddSound(std::move(snd), buffers);
+  try {
+    auto snd = std::make_unique<Sound>();
+    int prefetched = KitTakePrefetchedSound(fileName, snd->pcm);
+    if (prefetched < 0 || (prefetched == 0 && !DecodeMp3File(fileName, snd->pcm))) return -1;
+    return AddSound(std::move(snd), buffers);
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
 }
 
 }  // namespace

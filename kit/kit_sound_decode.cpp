@@ -1,13 +1,17 @@
 // MP3 decoding for LoadSound: the whole file at once into 16-bit stereo
 // PCM at the mixer's 44100 Hz, so that playback never touches the decoder.
-#include "kit/kit_sound_internal.h"
-
+#include <fcntl.h>
 #include <mpg123.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstddef>
 #include <mutex>
+#include <new>
 #include <utility>
+
+#include "kit/kit_loading.h"
+#include "kit/kit_sound_internal.h"
 
 namespace {
 
@@ -44,16 +48,25 @@ bool ReadFormat(mpg123_handle* mh, long& rate) {
   return channels == 2 && encoding == MPG123_ENC_SIGNED_16 && rate > 0;
 }
 
+// The most stereo frames at the stream's own rate that stay within a
+// minute once resampled to 44100 Hz.
+std::size_t MaxFramesAt(long rate) {
+  return static_cast<std::size_t>(static_cast<long long>(kMaxSoundFrames) * rate / kOutRate);
+}
+
 // Room for the whole sound up front, from the length the stream declares:
-// growing the buffer step by step would touch several times its size.
-void ReserveForLength(mpg123_handle* mh, std::vector<int16_t>& pcm) {
+// growing the buffer step by step would touch several times its size. A
+// declared length over the cap refuses the sound before anything is decoded.
+bool ReserveForLength(mpg123_handle* mh, long rate, std::vector<int16_t>& pcm) {
   off_t frames = mpg123_length(mh);
-  constexpr off_t kMaxReserve = off_t{1} << 24;  // a guess, so never a huge one
-  if (frames > 0 && frames < kMaxReserve) pcm.reserve(static_cast<std::size_t>(frames) * 2);
+  if (frames > 0 && static_cast<std::size_t>(frames) > MaxFramesAt(rate)) return false;
+  if (frames > 0) pcm.reserve(static_cast<std::size_t>(frames) * 2);
+  return true;
 }
 
 // Reads until the end or the first error; a stream cut short keeps what
-// decoded before the cut. False when no format was ever established.
+// decoded before the cut. False when no format was ever established or the
+// sound runs over the cap.
 bool ReadAll(mpg123_handle* mh, std::vector<int16_t>& pcm, long& rate) {
   bool formatKnown = false;
   unsigned char buf[16384];
@@ -61,15 +74,32 @@ bool ReadAll(mpg123_handle* mh, std::vector<int16_t>& pcm, long& rate) {
     std::size_t done = 0;
     int err = mpg123_read(mh, buf, sizeof buf, &done);
     if (err == MPG123_NEW_FORMAT) {
-      if (formatKnown || !ReadFormat(mh, rate)) return false;
+      if (formatKnown || !ReadFormat(mh, rate) || !ReserveForLength(mh, rate, pcm)) return false;
       formatKnown = true;
-      ReserveForLength(mh, pcm);
     }
     const auto* samples = reinterpret_cast<const int16_t*>(buf);
     if (formatKnown) pcm.insert(pcm.end(), samples, samples + done / sizeof(int16_t));
+    if (formatKnown && pcm.size() / 2 > MaxFramesAt(rate)) return false;
     if (err != MPG123_OK && err != MPG123_NEW_FORMAT) break;
   }
   return formatKnown;
+}
+
+// Decodes from an open file; running out of memory is only a sound that
+// cannot be loaded.
+bool DecodeOpened(mpg123_handle* mh, int fd, std::vector<int16_t>& stereo44k) {
+  try {
+    std::vector<int16_t> pcm;
+    long rate = 0;
+    bool ok = ConfigureHandle(mh) && mpg123_open_fd(mh, fd) == MPG123_OK && ReadAll(mh, pcm, rate);
+    mpg123_close(mh);
+    if (!ok || pcm.size() / 2 < kMinStereoFrames) return false;
+    stereo44k = rate == kOutRate ? std::move(pcm) : ResampleStereo(pcm, rate, kOutRate);
+    return true;
+  } catch (const std::bad_alloc&) {
+    mpg123_close(mh);
+    return false;
+  }
 }
 
 }  // namespace
@@ -94,18 +124,20 @@ std::vector<int16_t> ResampleStereo(const std::vector<int16_t>& in, long fromRat
   return out;
 }
 
-bool DecodeMp3File(const char* fileName, std::vector<int16_t>& stereo44k) {
-  if (fileName == nullptr) return false;
+bool DecodeMp3Fd(int fd, std::vector<int16_t>& stereo44k) {
   InitDecoderOnce();
   mpg123_handle* mh = mpg123_new(nullptr, nullptr);
   if (mh == nullptr) return false;
-  std::vector<int16_t> pcm;
-  long rate = 0;
-  bool ok = ConfigureHandle(mh) && mpg123_open(mh, fileName) == MPG123_OK &&
-            ReadAll(mh, pcm, rate);
-  mpg123_close(mh);
+  bool ok = DecodeOpened(mh, fd, stereo44k);
   mpg123_delete(mh);
-  if (!ok || pcm.size() / 2 < kMinStereoFrames) return false;
-  stereo44k = rate == kOutRate ? std::move(pcm) : ResampleStereo(pcm, rate, kOutRate);
-  return true;
+  return ok;
+}
+
+bool DecodeMp3File(const char* fileName, std::vector<int16_t>& stereo44k) {
+  FileStamp stamp;
+  int fd = OpenPlainFile(fileName, kMaxSoundFileBytes, stamp);
+  if (fd < 0) return false;
+  bool ok = DecodeMp3Fd(fd, stereo44k);
+  close(fd);
+  return ok;
 }

@@ -1,12 +1,12 @@
 // The window's life: set-up wishes, start-up (window or headless), the
 // message pump that holds the game while the window is inactive, the mouse,
 // and shut-down.
-#include <SDL_image.h>
-
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "kit/kit_core.h"
+#include "kit/kit_loading.h"
 
 // The icon picture compiled into the program (empty when it had none).
 extern const unsigned char kKitIconPng[];
@@ -22,20 +22,33 @@ constexpr int kIconResource = 101;
 constexpr int kInactiveWaitMs = 100;
 
 void ApplyIcon() {
-  if (KitSettings().iconId != kIconResource || kKitIconPngSize == 0) {
+  std::vector<uint8_t> png(kKitIconPng, kKitIconPng + kKitIconPngSize);
+  int w = 0;
+  int h = 0;
+  if (KitSettings().iconId != kIconResource || !PngSize(png.data(), png.size(), w, h)) {
     return;
   }
-  SDL_RWops* data = SDL_RWFromConstMem(kKitIconPng, static_cast<int>(kKitIconPngSize));
-  SDL_Surface* icon = data != nullptr ? IMG_Load_RW(data, 1) : nullptr;
-  if (icon != nullptr) {
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (icon != nullptr && PngDecodeArgb(png, w, h, icon->pixels, icon->pitch)) {
     SDL_SetWindowIcon(Kit().window, icon);
-    SDL_FreeSurface(icon);
   }
+  SDL_FreeSurface(icon);
+}
+
+// The icon and the mouse wait until the first frame is up: neither changes
+// what the player sees first, and both take the X server's time.
+void ApplyAfterFirstFrame() {
+  KitState& k = Kit();
+  k.firstFrameShown = true;
+  ApplyIcon();
+  if (k.cursorHidden) SDL_ShowCursor(SDL_DISABLE);
+  if (k.mouseMoved) SDL_WarpMouseInWindow(k.window, k.mouseX, k.mouseY);
 }
 
 // Undoes whatever of a start-up was done; the kit is then as before it.
 void TearDown() {
   KitState& k = Kit();
+  KitPrefetchEnd();
   KitFreeImages();
   if (k.backBuffer != nullptr) SDL_DestroyTexture(k.backBuffer);
   if (k.renderer != nullptr) SDL_DestroyRenderer(k.renderer);
@@ -57,6 +70,7 @@ void FinishStartup(bool headless) {
   Kit().started = true;
   Kit().headless = headless;
   KitSoundStartup(headless);
+  KitPrefetchStart();
   KitSeedQuietly(static_cast<uint32_t>(GetTickMs()));
 }
 
@@ -89,7 +103,6 @@ int StartWindow() {
   k.window = SDL_CreateWindow(setup.title.c_str(), SDL_WINDOWPOS_CENTERED,
                               SDL_WINDOWPOS_CENTERED, setup.width, setup.height, flags);
   if (k.window == nullptr) return FailWindow(SDL_GetError());
-  ApplyIcon();
   k.renderer = SDL_CreateRenderer(k.window, -1,
                                   SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
   if (k.renderer == nullptr) return FailWindow(SDL_GetError());
@@ -210,6 +223,7 @@ void ShutdownKit() {
 }
 
 int PumpMessages() {
+  KitPrefetchEnd();  // loading is over
   int result = 1;
   if (KitIsHeadless()) {
     result = KitHeadlessPump();
@@ -222,16 +236,26 @@ int PumpMessages() {
 
 void SetMouseCursorVisible(int visible) {
   KitLog("SetMouseCursorVisible", {visible});
-  if (Kit().window != nullptr) {
+  KitState& k = Kit();
+  k.cursorHidden = visible == 0;
+  if (k.window != nullptr && k.firstFrameShown) {
     SDL_ShowCursor(visible != 0 ? SDL_ENABLE : SDL_DISABLE);
   }
 }
 
 void SetMousePosition(int x, int y) {
   KitLog("SetMousePosition", {x, y});
-  if (Kit().window != nullptr) {
-    SDL_WarpMouseInWindow(Kit().window, x, y);
+  KitState& k = Kit();
+  k.mouseMoved = true;
+  k.mouseX = x;
+  k.mouseY = y;
+  if (k.window != nullptr && k.firstFrameShown) {
+    SDL_WarpMouseInWindow(k.window, x, y);
   }
+}
+
+void KitFirstFrameShown() {
+  if (Kit().window != nullptr && !Kit().firstFrameShown) ApplyAfterFirstFrame();
 }
 
 void ShowMessageBox(const char* text, const char* caption) {

@@ -1,7 +1,13 @@
 // Damaged assets: each of the fifteen files missing, empty, cut to its first
-// half or replaced by random bytes. The load stops with that file's code and
-// the harness shows the load box and no frame, or the file still loads and
-// the game runs; never a crash, and nothing is left held after shut-down.
+// half or replaced by random bytes; and hostile ones: a FIFO in its place, a
+// picture over the size the game accepts, a tiny file declaring a gigantic
+// picture, an SVG renamed, a sound far too long. The load stops with that
+// file's code and the harness shows the load box and no frame, or the file
+// still loads and the game runs; never a crash, a hang or gigabytes of
+// memory, and nothing is left held after shut-down.
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "common/globals.h"
@@ -9,12 +15,18 @@
 #include "kit/kit.h"
 #include "kit/kit_headless.h"
 #include "tests/faults/fault_support.h"
+#include "tests/faults/hostile_files.h"
+#include "tests/support/needs.h"
 
 namespace {
 
 using faults::Bytes;
 
-enum class Damage { kMissing, kEmpty, kFirstHalf, kRandomBytes };
+enum class Damage {
+  kMissing, kEmpty, kFirstHalf, kRandomBytes, kFifo,
+  kOverSize, kGiantHeader, kSvg,  // pictures only
+  kTooLong,                       // sounds only
+};
 
 struct AssetFile {
   const char* name;
@@ -40,7 +52,26 @@ const DamageKind kDamages[] = {
     {"empty", Damage::kEmpty},
     {"first half", Damage::kFirstHalf},
     {"random bytes", Damage::kRandomBytes},
+    {"a FIFO", Damage::kFifo},
+    // A whole, valid picture one pixel wider than any the game accepts.
+    {"4097 x 1 pixels", Damage::kOverSize},
+    // 545 bytes that once made the game reserve and clear 14 GB.
+    {"a 60000 x 60000 header", Damage::kGiantHeader},
+    {"an SVG of 20000 x 20000", Damage::kSvg},
+    {"61 seconds long", Damage::kTooLong},
 };
+
+bool Applies(const AssetFile& file, Damage damage) {
+  bool pictureOnly = damage == Damage::kOverSize || damage == Damage::kGiantHeader || damage == Damage::kSvg;
+  if (pictureOnly) return file.soundId < 0;
+  return damage != Damage::kTooLong || file.soundId >= 0;
+}
+
+// Made once: lame takes a moment for a minute of sound.
+const Bytes& TooLongMp3() {
+  static const Bytes mp3 = hostile::LongMp3(std::filesystem::temp_directory_path(), 61);
+  return mp3;
+}
 
 void DamageFile(const std::string& name, Damage damage) {
   Bytes whole = TempWorkDir::ReadBytes(name);
@@ -51,6 +82,14 @@ void DamageFile(const std::string& name, Damage damage) {
       TempWorkDir::WriteBytes(name, Bytes(whole.begin(), whole.begin() + whole.size() / 2));
       break;
     case Damage::kRandomBytes: TempWorkDir::WriteBytes(name, faults::RandomBytes(whole.size(), 8)); break;
+    case Damage::kFifo:
+      std::filesystem::remove(name);
+      ASSERT_EQ(mkfifo(name.c_str(), 0644), 0);
+      break;
+    case Damage::kOverSize: TempWorkDir::WriteBytes(name, hostile::Png(4097, 1, 1, 0, true)); break;
+    case Damage::kGiantHeader: TempWorkDir::WriteBytes(name, hostile::Png(60000, 60000, 8, 6, false)); break;
+    case Damage::kSvg: TempWorkDir::WriteBytes(name, hostile::Svg(20000)); break;
+    case Damage::kTooLong: TempWorkDir::WriteBytes(name, TooLongMp3()); break;
   }
 }
 
@@ -98,13 +137,27 @@ int LoadInProcess(const AssetFile& file, std::size_t& frames, std::size_t& whole
 }
 
 TEST(AssetFaults, EachDamagedAssetStopsTheLoadWithItsCodeOrLoadsWhatDecoded) {
+  ZORVA_NEEDS(!TooLongMp3().empty(), "lame");
   for (const AssetFile& file : kAssets) {
     for (const DamageKind& kind : kDamages) {
+      if (!Applies(file, kind.damage)) continue;
       SCOPED_TRACE(std::string(file.name) + ", " + kind.name);
       TempWorkDir dir(true);
       TempWorkDir::WriteBytes("score.dat", {0x2C, 0x01, 0x00, 0x00});
       DamageFile(file.name, kind.damage);
       int expected = ExpectedCode(file, kind.damage);
+
+      // The harness first, under a time limit: a load held by a FIFO ends
+      // the row with status 124 instead of holding the whole test.
+      ReplayResult run = RunReplay(dir.path(), "", 5, "", "timeout 20 " ZORVA_REPLAY);
+      ASSERT_EQ(run.exitCode, 0);
+      if (expected == 0) {
+        EXPECT_TRUE(run.events.empty());
+        EXPECT_EQ(run.passes.size(), 5u);
+      } else {
+        EXPECT_EQ(run.events, std::vector<std::string>{"box LOAD FILE ERROR"});
+        EXPECT_TRUE(run.passes.empty());
+      }
 
       std::size_t frames = 0, wholeFrames = 0;
       EXPECT_EQ(LoadInProcess(file, frames, wholeFrames), expected);
@@ -115,18 +168,41 @@ TEST(AssetFaults, EachDamagedAssetStopsTheLoadWithItsCodeOrLoadsWhatDecoded) {
         EXPECT_GE(frames, 576u);
         EXPECT_LT(frames, wholeFrames);
       }
-
-      ReplayResult run = RunReplay(dir.path(), "", 5);
-      EXPECT_EQ(run.exitCode, 0);
-      if (expected == 0) {
-        EXPECT_TRUE(run.events.empty());
-        EXPECT_EQ(run.passes.size(), 5u);
-      } else {
-        EXPECT_EQ(run.events, std::vector<std::string>{"box LOAD FILE ERROR"});
-        EXPECT_TRUE(run.passes.empty());
-      }
     }
   }
+  // No row, the gigantic header and the SVG included, took more than a
+  // game's worth of memory in the harness.
+  rusage children{};
+  getrusage(RUSAGE_CHILDREN, &children);
+  EXPECT_LT(children.ru_maxrss, 200 * 1024) << "kB at the harness's peak";
+}
+
+// Memory that runs out while loading is a file that could not be loaded: the
+// load box and a clean end, never an abort. A sound just under a minute is
+// the biggest thing the game will decode; under each address-space limit in
+// turn the harness either runs or shows the box.
+TEST(AssetFaults, MemoryRunningOutWhileLoadingShowsTheLoadBoxNeverAnAbort) {
+  TempWorkDir dir(true);
+  TempWorkDir::WriteBytes("score.dat", {0x2C, 0x01, 0x00, 0x00});
+  Bytes nearlyAMinute = hostile::LongMp3(dir.path(), 59);
+  ZORVA_NEEDS(!nearlyAMinute.empty(), "lame");
+  TempWorkDir::WriteBytes("se01signal.mp3", nearlyAMinute);
+  int boxed = 0, ran = 0;
+  for (int mb = 30; mb <= 150; mb += 10) {
+    SCOPED_TRACE(std::to_string(mb) + " MB of address space");
+    std::string limited = "ulimit -v " + std::to_string(mb * 1024) + "; exec " ZORVA_REPLAY;
+    ReplayResult run = RunReplay(dir.path(), "", 3, "", limited);
+    ASSERT_EQ(run.exitCode, 0);
+    if (run.passes.empty()) {
+      EXPECT_EQ(run.events, std::vector<std::string>{"box LOAD FILE ERROR"});
+      ++boxed;
+    } else {
+      EXPECT_EQ(run.passes.size(), 3u);
+      ++ran;
+    }
+  }
+  EXPECT_GT(boxed, 0) << "no limit was tight enough to matter";
+  EXPECT_GT(ran, 0) << "no limit let the game run";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The frame: window set-up through the kit, loading, and the paced loop that
 // runs one screen handler per pass.
+#include <new>
+
 #include "common/globals.h"
 #include "game/game_frame.h"
 #include "kit/kit.h"
@@ -23,6 +25,24 @@ bool SetUpWindow() {
   return true;
 }
 
+// Loads everything; a file that failed shows the load box. Memory running
+// out while loading is a file that could not be loaded, not a crash.
+bool LoadedOrReported(CGameFrame& frame) {
+  int code = 0;
+  try {
+    frame.LoadResources();
+    return true;
+  } catch (int thrown) {
+    code = thrown;
+  } catch (const std::bad_alloc&) {
+    code = -1;
+  }
+  if (code < 0) {
+    ShowMessageBox("LOAD FILE ERROR", "MESSAGE");
+  }
+  return false;
+}
+
 // Every speed in the game is counted per pass, so a pass never comes sooner
 // than 16 ms after the last; a slow pass is not made up for.
 void PaceFrame() {
@@ -39,12 +59,7 @@ int CGameFrame::Run() {
   if (!SetUpWindow()) {
     return 1;
   }
-  try {
-    LoadResources();
-  } catch (int code) {
-    if (code < 0) {
-      ShowMessageBox("LOAD FILE ERROR", "MESSAGE");
-    }
+  if (!LoadedOrReported(*this)) {
     ShutdownKit();
     return 0;
   }

@@ -1,0 +1,78 @@
+// Loading pictures and sounds, shared by the kit's own files only: plain files
+// read without ever blocking, sane sizes checked before anything is made, and
+// the decoding done on a few threads while the game loads.
+#pragma once
+#include <SDL.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The game's largest picture is 600 x 640; anything over these is refused
+// before a byte of it is decoded.
+constexpr int kMaxPictureSide = 4096;
+constexpr off_t kMaxPictureFileBytes = off_t{64} << 20;
+// The longest sound is a few seconds; an hour of MP3 would decode to
+// gigabytes, so a sound over a minute is refused like an undecodable one.
+constexpr std::size_t kMaxSoundFrames = 60 * 44100;
+constexpr off_t kMaxSoundFileBytes = off_t{64} << 20;
+// The PNG signature and IHDR chunk: enough to know a picture's size.
+constexpr std::size_t kPngHeadBytes = 24;
+
+// What a file was when it was opened: a file replaced or written since is
+// another file.
+struct FileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  long long modifiedNs = 0;
+  long long changedNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// Opens a plain file to read: -1 for a missing file, one larger than
+// maxBytes, or anything that is not a plain file (a FIFO, a device, a
+// folder), which is never waited on.
+int OpenPlainFile(const char* name, off_t maxBytes, FileStamp& stamp);
+// The stamp of a plain file without opening it; false when there is none.
+bool StampOfPlainFile(const char* name, FileStamp& stamp);
+
+// PNG (kit_png.cpp). The size from the signature and header alone; false
+// when the file is no PNG or the picture is over the caps.
+bool PngSize(const uint8_t* head, std::size_t size, int& width, int& height);
+// Decodes a whole PNG file into 0xAARRGGBB rows of that size; a picture
+// without alpha comes out with its black keyed out to alpha 0.
+bool PngDecodeArgb(const std::vector<uint8_t>& file, int width, int height, void* pixels, int pitch);
+// The same from an open file, read from its start.
+bool PngDecodeFileArgb(int fd, int width, int height, void* pixels, int pitch);
+// Writes 0xAARRGGBB pixels as an RGBA PNG.
+bool PngWriteArgb(const char* path, const uint32_t* pixels, int width, int height);
+
+// MP3 (kit_sound_decode.cpp): a whole opened file decoded to 16-bit stereo
+// at 44100 Hz; false when undecodable or over a minute long.
+bool DecodeMp3Fd(int fd, std::vector<int16_t>& stereo44k);
+
+// A picture made ready on a loading thread: its texture still locked, its
+// pixels already decoded.
+struct PreparedPicture {
+  SDL_Texture* texture = nullptr;
+  int width = 0;
+  int height = 0;
+};
+
+// The loading threads (kit_prefetch.cpp). Start-up, once the renderer
+// stands: starts decoding every picture and sound beside the game.
+void KitPrefetchStart();
+// LoadImageFile: 1 with the picture when this very file was prefetched and
+// decoded, -1 when it was prefetched and would not decode, 0 when it was not
+// prefetched (the caller loads it itself).
+int KitTakePrefetchedPicture(const char* name, PreparedPicture& picture);
+// LoadSound: as above, with the decoded sound.
+int KitTakePrefetchedSound(const char* name, std::vector<int16_t>& stereo44k);
+// The first frame, and shut-down: the threads end and whatever the game did
+// not take is freed.
+void KitPrefetchEnd();
+
+// Drawing (kit_draw.cpp): a new streaming texture, locked for its pixels.
+SDL_Texture* KitLockedTexture(int width, int height, void*& pixels, int& pitch);

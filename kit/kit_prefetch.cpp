@@ -1,0 +1,262 @@
+// The loading threads. Decoding the pictures and sounds one after the other
+// is most of the wait before the first frame, so as soon as the renderer
+// stands every picture and sound beside the game starts decoding on a few
+// threads. LoadImageFile and LoadSound still return only when their own file
+// is ready, in the game's order, and take a prefetched result only when it
+// is still the very file they open; anything else they load themselves. The
+// threads end before the first frame, so the game's own code never runs
+// beside them.
+#include <dirent.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "kit/kit_loading.h"
+
+namespace {
+
+constexpr unsigned kMaxThreads = 4;  // more did not load any sooner
+// A folder full of other pictures must not cost the game its memory: what
+// is prefetched is capped; the rest loads when (if ever) it is asked for.
+constexpr std::size_t kMaxFiles = 32;
+constexpr long long kMaxPrefetchPixels = 4LL << 20;
+constexpr off_t kMaxPrefetchSoundBytes = off_t{1} << 20;
+
+enum class Kind { kPicture, kSound };
+enum class State { kQueued, kRunning, kDone, kDropped };
+
+struct Prefetch {
+  Kind kind = Kind::kPicture;
+  std::string name;
+  int fd = -1;
+  FileStamp stamp;
+  State state = State::kQueued;
+  bool ok = false;
+  bool taken = false;
+  // A picture: its texture, locked while the decoder fills it.
+  PreparedPicture picture;
+  void* pixels = nullptr;
+  int pitch = 0;
+  // A sound: the decoded samples.
+  std::vector<int16_t> pcm;
+};
+
+struct Loader {
+  std::mutex lock;
+  std::condition_variable work;  // a job queued, or the end
+  std::condition_variable done;  // a job finished
+  std::deque<Prefetch*> queue;
+  std::vector<std::unique_ptr<Prefetch>> files;
+  std::vector<std::thread> threads;
+  bool ending = false;
+
+  ~Loader() { Stop(); }
+  void Stop();
+};
+
+Loader g_loader;
+
+void Decode(Prefetch& p) {
+  try {
+    if (p.kind == Kind::kSound) {
+      p.ok = DecodeMp3Fd(p.fd, p.pcm);
+    } else {
+      p.ok = PngDecodeFileArgb(p.fd, p.picture.width, p.picture.height, p.pixels, p.pitch);
+    }
+  } catch (const std::bad_alloc&) {
+    p.ok = false;
+  }
+  close(p.fd);
+  p.fd = -1;
+}
+
+void Worker() {
+  std::unique_lock<std::mutex> hold(g_loader.lock);
+  for (;;) {
+    g_loader.work.wait(hold, [] { return g_loader.ending || !g_loader.queue.empty(); });
+    if (g_loader.queue.empty()) return;
+    Prefetch* p = g_loader.queue.front();
+    g_loader.queue.pop_front();
+    p->state = State::kRunning;
+    hold.unlock();
+    Decode(*p);
+    hold.lock();
+    p->state = State::kDone;
+    g_loader.done.notify_all();
+  }
+}
+
+void Loader::Stop() {
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    ending = true;
+    for (Prefetch* p : queue) p->state = State::kDropped;
+    queue.clear();
+  }
+  work.notify_all();
+  for (std::thread& t : threads) t.join();
+  threads.clear();
+  ending = false;
+}
+
+// The threads never take a signal: termination is the main thread's affair.
+void StartThreads(std::size_t jobs) {
+  unsigned wanted = std::min({kMaxThreads, std::max(1u, std::thread::hardware_concurrency()),
+                              static_cast<unsigned>(jobs)});
+  sigset_t all;
+  sigset_t old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &old);
+  try {
+    for (unsigned i = 0; i < wanted; ++i) g_loader.threads.emplace_back(Worker);
+  } catch (const std::system_error&) {
+    // Fewer threads, or none: the main thread decodes what is left itself.
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+bool HasSuffix(const std::string& name, const char* suffix) {
+  std::string s = suffix;
+  return name.size() > s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0;
+}
+
+// The pictures and sounds in the working folder, at most kMaxFiles of them.
+std::vector<std::string> CandidateNames() {
+  std::vector<std::string> names;
+  DIR* dir = opendir(".");
+  if (dir == nullptr) return names;
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (HasSuffix(name, ".png") || HasSuffix(name, ".mp3")) names.push_back(name);
+    if (names.size() == kMaxFiles) break;
+  }
+  closedir(dir);
+  return names;
+}
+
+// A picture gets its texture now, on this thread, as the renderer wants.
+bool PreparePicture(Prefetch& p, long long& pixelsLeft) {
+  uint8_t head[kPngHeadBytes];
+  int w = 0;
+  int h = 0;
+  if (pread(p.fd, head, sizeof head, 0) != static_cast<ssize_t>(sizeof head) ||
+      !PngSize(head, sizeof head, w, h) || static_cast<long long>(w) * h > pixelsLeft) {
+    return false;
+  }
+  p.picture.texture = KitLockedTexture(w, h, p.pixels, p.pitch);
+  if (p.picture.texture == nullptr) return false;
+  p.picture.width = w;
+  p.picture.height = h;
+  pixelsLeft -= static_cast<long long>(w) * h;
+  return true;
+}
+
+std::unique_ptr<Prefetch> Open(const std::string& name, long long& pixelsLeft) {
+  auto p = std::make_unique<Prefetch>();
+  p->name = name;
+  p->kind = HasSuffix(name, ".png") ? Kind::kPicture : Kind::kSound;
+  off_t cap = p->kind == Kind::kPicture ? kMaxPictureFileBytes : kMaxPrefetchSoundBytes;
+  p->fd = OpenPlainFile(name.c_str(), cap, p->stamp);
+  if (p->fd < 0) return nullptr;
+  if (p->kind == Kind::kPicture && !PreparePicture(*p, pixelsLeft)) {
+    close(p->fd);
+    return nullptr;
+  }
+  return p;
+}
+
+// The biggest first, so that the last to finish is a small one.
+bool Bigger(const std::unique_ptr<Prefetch>& a, const std::unique_ptr<Prefetch>& b) {
+  return a->stamp.size > b->stamp.size;
+}
+
+void Queue(std::vector<std::unique_ptr<Prefetch>>&& files) {
+  std::lock_guard<std::mutex> hold(g_loader.lock);
+  for (auto& p : files) {
+    g_loader.queue.push_back(p.get());
+    g_loader.files.push_back(std::move(p));
+  }
+  g_loader.work.notify_all();
+}
+
+// The prefetch of this file, when it is still the file of that name now.
+Prefetch* Find(const char* name, Kind kind) {
+  FileStamp now;
+  if (name == nullptr || !StampOfPlainFile(name, now)) return nullptr;
+  for (auto& p : g_loader.files) {
+    if (!p->taken && p->kind == kind && p->name == name) {
+      p->taken = true;
+      return p->stamp == now ? p.get() : nullptr;
+    }
+  }
+  return nullptr;
+}
+
+// Waits for the file's decoding, or decodes it here when no thread has
+// started on it yet.
+bool Finish(Prefetch& p) {
+  std::unique_lock<std::mutex> hold(g_loader.lock);
+  if (p.state == State::kQueued) {
+    g_loader.queue.erase(std::find(g_loader.queue.begin(), g_loader.queue.end(), &p));
+    p.state = State::kRunning;
+    hold.unlock();
+    Decode(p);
+    hold.lock();
+    p.state = State::kDone;
+  }
+  g_loader.done.wait(hold, [&p] { return p.state == State::kDone; });
+  return p.ok;
+}
+
+}  // namespace
+
+void KitPrefetchStart() {
+  KitPrefetchEnd();
+  long long pixelsLeft = kMaxPrefetchPixels;
+  std::vector<std::unique_ptr<Prefetch>> files;
+  for (const std::string& name : CandidateNames()) {
+    if (auto p = Open(name, pixelsLeft)) files.push_back(std::move(p));
+  }
+  if (files.empty()) return;
+  std::stable_sort(files.begin(), files.end(), Bigger);
+  StartThreads(files.size());
+  Queue(std::move(files));
+}
+
+int KitTakePrefetchedPicture(const char* name, PreparedPicture& picture) {
+  Prefetch* p = Find(name, Kind::kPicture);
+  if (p == nullptr) return 0;
+  if (!Finish(*p)) return -1;
+  picture = p->picture;
+  p->picture.texture = nullptr;  // the caller's now
+  return 1;
+}
+
+int KitTakePrefetchedSound(const char* name, std::vector<int16_t>& stereo44k) {
+  Prefetch* p = Find(name, Kind::kSound);
+  if (p == nullptr) return 0;
+  if (!Finish(*p)) return -1;
+  stereo44k = std::move(p->pcm);
+  return 1;
+}
+
+void KitPrefetchEnd() {
+  if (g_loader.threads.empty() && g_loader.files.empty()) return;
+  g_loader.Stop();
+  for (auto& p : g_loader.files) {
+    if (p->fd >= 0) close(p->fd);
+    if (p->picture.texture != nullptr) SDL_DestroyTexture(p->picture.texture);
+  }
+  g_loader.files.clear();
+}
