@@ -41,6 +41,37 @@ void TraceEvent(const KitCall& call) {
   }
 }
 
+// With --draws: each drawing call as a D line, its image named by what it
+// is, so traces of different runs compare whatever the handle numbers.
+bool TraceDraw(const KitCall& call) {
+  const std::vector<int>& n = call.ints;
+  if (call.op == "DrawImage") {
+    std::fprintf(g_trace, "D image %s %d %d %d\n", KitImageName(n[2]).c_str(), n[0], n[1], n[3]);
+  } else if (call.op == "DrawImageRotated") {
+    std::fprintf(g_trace, "D rotated %s %d %d %.6f %.6f %d %d %d\n", KitImageName(n[2]).c_str(), n[0], n[1],
+                 call.reals[0], call.reals[1], n[3], n[4], n[5]);
+  } else if (call.op == "DrawImageStretched") {
+    std::fprintf(g_trace, "D stretched %s %d %d %d %d %d\n", KitImageName(n[4]).c_str(), n[0], n[1], n[2], n[3],
+                 n[5]);
+  } else if (call.op == "SetDrawTarget") {
+    std::fprintf(g_trace, "D target %s\n", KitImageName(n[0]).c_str());
+  } else if (call.op == "ClearScreen") {
+    std::fprintf(g_trace, "D clear\n");
+  } else if (call.op == "CaptureScreenRect") {
+    std::fprintf(g_trace, "D capture %d %d %d %d %s %d\n", n[0], n[1], n[2], n[3], KitImageName(n[4]).c_str(),
+                 call.result);
+  } else if (call.op == "PresentFrame") {
+    std::fprintf(g_trace, "D present\n");
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void TraceDrawOrEvent(const KitCall& call) {
+  if (!TraceDraw(call)) TraceEvent(call);
+}
+
 void TracePass(int pass) {
   const CGameMain& game = *g_game;
   std::fprintf(g_trace, "F %d %d %d %.6f %.6f %d %d %d %d %d\n", pass, GetTickMs(), game.m_gameState,
@@ -63,7 +94,7 @@ int Fail(const std::string& message) {
   std::fprintf(stderr, "zorva-replay: %s\n", message.c_str());
   std::fprintf(stderr,
                "usage: zorva-replay --keys FILE --frames N [--start-ms T] [--dir DIR] [--trace OUT] "
-               "[--shot K:FILE.png]...\n");
+               "[--shot K:FILE.png]... [--draws]\n");
   return 2;
 }
 
@@ -90,7 +121,7 @@ int main(int argc, char** argv) {
   options.render = !args.shots.empty();
   options.shots = args.shots;
   options.keyHeld = [&keys](int pass, int code) { return ScriptHolds(keys, pass, code); };
-  options.onCall = TraceEvent;
+  options.onCall = args.draws ? TraceDrawOrEvent : TraceEvent;
   // The trace is written as the calls happen, so the kit's own record of them
   // is dropped every pass; kept, it would grow by every call of a long run.
   options.onPump = [](int done) {
