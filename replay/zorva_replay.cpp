@@ -137,6 +137,12 @@ int main(int argc, char** argv) {
   g_game = new CGameMain();
   g_game->Run();
   delete g_game;
-  std::fclose(g_trace);
+  // A trace cut short (a full disk) must not pass for a whole run.
+  bool written = std::ferror(g_trace) == 0;
+  if (std::fclose(g_trace) != 0 || !written) {
+    std::fprintf(stderr, "zorva-replay: cannot write the whole trace to %s\n",
+                 args.traceFile.empty() ? "standard output" : args.traceFile.c_str());
+    return 1;
+  }
   return 0;
 }

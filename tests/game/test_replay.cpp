@@ -56,6 +56,14 @@ TEST_F(ReplayTest, AMalformedKeyScriptIsRefusedNamingTheLine) {
   }
 }
 
+TEST_F(ReplayTest, ATraceThatCannotBeWrittenWholeFailsTheRun) {
+  ReplayResult run = RunReplay(dir.path(), "", 200, "--trace /dev/full");
+  EXPECT_EQ(run.exitCode, 1);
+  std::ifstream err(Path("stderr.txt"));
+  std::string message((std::istreambuf_iterator<char>(err)), {});
+  EXPECT_NE(message.find("cannot write the whole trace to /dev/full"), std::string::npos) << message;
+}
+
 TEST_F(ReplayTest, AMissingAssetShowsTheLoadBoxAndRunsNoPass) {
   std::filesystem::remove(Path("ptn_road_mini.png"));
   ReplayResult run = RunReplay(dir.path(), "", 10);
