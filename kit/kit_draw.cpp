@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kit/kit_core.h"
+#include "kit/kit_image_names.h"
 #include "kit/kit_loading.h"
 
 namespace {
@@ -257,18 +258,21 @@ void PresentFrame() {
 
 int LoadImageFile(const char* fileName, int flags) {
   int handle = LoadImage(fileName);
+  KitNameLoadedImage(handle, fileName);
   KitLogText("LoadImageFile", fileName, {flags}, handle);
   return handle;
 }
 
 int CreateSubImage(int x, int y, int width, int height, int sheet) {
   int handle = CutSubImage(x, y, width, height, sheet);
+  KitNameSubImage(handle, x, y, width, height, sheet);
   KitLog("CreateSubImage", {x, y, width, height, sheet}, handle);
   return handle;
 }
 
 int CreateRenderTarget(int width, int height, int flags) {
   int handle = MakeRenderTarget(width, height);
+  KitNameRenderTarget(handle, width, height);
   KitLog("CreateRenderTarget", {width, height, flags}, handle);
   return handle;
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "kit/kit_core.h"
+#include "kit/kit_image_names.h"
 #include "kit/kit_loading.h"
 
 namespace {
@@ -96,14 +97,17 @@ void KitUseHeadless(const HeadlessOptions& options) {
 
 void KitUseWindow() {
   Script() = HeadlessScript();
+  KitForgetImageNames();
 }
 
-// A headless start-up begins the script afresh: clock, passes, keys.
+// A headless start-up begins the script afresh: clock, passes, keys, and
+// the image names, as handles count from 0 again.
 void KitStartHeadlessRun() {
   HeadlessScript& s = Script();
   s.tick = static_cast<uint32_t>(s.options.startMs) & kTickMask;
   s.passes = 0;
   s.keys.clear();
+  KitForgetImageNames();
 }
 
 void KitSetTickMs(int ms) { Script().tick = static_cast<uint32_t>(ms) & kTickMask; }

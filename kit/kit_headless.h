@@ -50,6 +50,9 @@ void KitSetKey(int scanCode, bool held);
 // IsKeyDown are not recorded.
 const std::vector<KitCall>& KitCallLog();
 void KitClearCallLog();
+// Harness, for each draw it traces: the image by what made it ("ptn_road.png",
+// "ptn_parts.png@64,0,32,32", "target@256,299", "backbuffer"), else "#N".
+std::string KitImageName(int handle);
 // Tests: passes begun so far (PumpMessages calls answered 0).
 int KitPassNumber();
 // Tests: 0xAARRGGBB of one pixel of the back buffer (headless, rendered).

@@ -66,8 +66,12 @@ bool ParseKeyLine(const std::string& line, std::vector<KeySpan>& spans) {
 }  // namespace
 
 bool ParseReplayArgs(int argc, char** argv, ReplayArgs& args, std::string& error) {
-  for (int i = 1; i < argc; i += 2) {
+  for (int i = 1; i < argc; ++i) {
     std::string name = argv[i];
+    if (name == "--draws") {  // the one switch: no value follows
+      args.draws = true;
+      continue;
+    }
     if (i + 1 >= argc) {
       error = "missing value after " + name;
       return false;
@@ -76,6 +80,7 @@ bool ParseReplayArgs(int argc, char** argv, ReplayArgs& args, std::string& error
       error = "bad option: " + name + " " + argv[i + 1];
       return false;
     }
+    ++i;
   }
   if (args.keysFile.empty() || args.frames < 0) {
     error = "--keys FILE and --frames N are required";

@@ -17,6 +17,7 @@ struct ReplayArgs {
   std::string dir;
   std::string traceFile;
   std::map<int, std::string> shots;
+  bool draws = false;  // --draws: every drawing call in the trace
 };
 
 // Parses the command line; on a bad one writes why into error.

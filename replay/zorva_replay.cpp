@@ -13,10 +13,12 @@
 #include "kit/kit.h"
 #include "kit/kit_headless.h"
 #include "replay/replay_script.h"
+#include "replay/trace_line.h"
 
 namespace {
 
 std::FILE* g_trace = stdout;  // where the trace goes
+TraceLine g_line{stdout};     // writes each line of it
 CGameMain* g_game = nullptr;  // the game being replayed
 
 // Sounds are named in the trace by their sound id, not by kit handle.
@@ -28,33 +30,65 @@ int SoundId(int handle) {
 }
 
 void TraceEvent(const KitCall& call) {
+  const std::vector<int>& n = call.ints;
   if (call.op == "PlaySoundHandle") {
-    std::fprintf(g_trace, "E play %d %s\n", SoundId(call.ints[0]), call.ints[1] == 3 ? "loop" : "once");
+    g_line.Start("E play").Int(SoundId(n[0])).Word(n[1] == 3 ? "loop" : "once").End();
   } else if (call.op == "StopSoundHandle") {
-    std::fprintf(g_trace, "E stop %d\n", SoundId(call.ints[0]));
+    g_line.Start("E stop").Int(SoundId(n[0])).End();
   } else if (call.op == "SetSoundFrequency") {
-    std::fprintf(g_trace, "E freq %d %d\n", SoundId(call.ints[1]), call.ints[0]);
+    g_line.Start("E freq").Int(SoundId(n[1])).Int(n[0]).End();
   } else if (call.op == "SetSoundVolume") {
-    std::fprintf(g_trace, "E vol %d %d\n", SoundId(call.ints[1]), call.ints[0]);
+    g_line.Start("E vol").Int(SoundId(n[1])).Int(n[0]).End();
   } else if (call.op == "ShowMessageBox") {
-    std::fprintf(g_trace, "E box %s\n", call.text.c_str());
+    g_line.Start("E box").Word(call.text).End();
   }
+}
+
+// With --draws: each drawing call as a D line, its image named by what it
+// is, so traces of different runs compare whatever the handle numbers.
+bool TraceDraw(const KitCall& call) {
+  const std::vector<int>& n = call.ints;
+  if (call.op == "DrawImage") {
+    g_line.Start("D image").Word(KitImageName(n[2])).Int(n[0]).Int(n[1]).Int(n[3]).End();
+  } else if (call.op == "DrawImageRotated") {
+    g_line.Start("D rotated").Word(KitImageName(n[2])).Int(n[0]).Int(n[1]);
+    g_line.Real(call.reals[0]).Real(call.reals[1]).Int(n[3]).Int(n[4]).Int(n[5]).End();
+  } else if (call.op == "DrawImageStretched") {
+    g_line.Start("D stretched").Word(KitImageName(n[4])).Int(n[0]).Int(n[1]).Int(n[2]).Int(n[3]);
+    g_line.Int(n[5]).End();
+  } else if (call.op == "SetDrawTarget") {
+    g_line.Start("D target").Word(KitImageName(n[0])).End();
+  } else if (call.op == "ClearScreen") {
+    g_line.Start("D clear").End();
+  } else if (call.op == "CaptureScreenRect") {
+    g_line.Start("D capture").Int(n[0]).Int(n[1]).Int(n[2]).Int(n[3]);
+    g_line.Word(KitImageName(n[4])).Int(call.result).End();
+  } else if (call.op == "PresentFrame") {
+    g_line.Start("D present").End();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void TraceDrawOrEvent(const KitCall& call) {
+  if (!TraceDraw(call)) TraceEvent(call);
 }
 
 void TracePass(int pass) {
   const CGameMain& game = *g_game;
-  std::fprintf(g_trace, "F %d %d %d %.6f %.6f %d %d %d %d %d\n", pass, GetTickMs(), game.m_gameState,
-               g_courseDistance, g_playerSpeed, g_onIce ? 1 : 0, game.m_lapSec, game.m_bestLapSec,
-               game.m_roadScroll, game.m_showMapHazards ? 1 : 0);
+  g_line.Start("F").Int(pass).Int(GetTickMs()).Int(game.m_gameState).Real(g_courseDistance).Real(g_playerSpeed);
+  g_line.Int(g_onIce ? 1 : 0).Int(game.m_lapSec).Int(game.m_bestLapSec).Int(game.m_roadScroll);
+  g_line.Int(game.m_showMapHazards ? 1 : 0).End();
   for (const CCar* car : g_cars) {
-    std::fprintf(g_trace, "C %d %d %d %d %d %.6f %.6f %d\n", car->m_id, car->m_carState, car->m_x, car->m_y,
-                 car->m_dir, car->m_speed, car->m_mileage, car->m_eventMs);
+    g_line.Start("C").Int(car->m_id).Int(car->m_carState).Int(car->m_x).Int(car->m_y).Int(car->m_dir);
+    g_line.Real(car->m_speed).Real(car->m_mileage).Int(car->m_eventMs).End();
   }
   for (int slot = 0; slot < kHazardSlots; ++slot) {
     const CHazard* h = game.m_hazards[slot];
     if (h != nullptr && (h->m_hazardState == kHazardOnRoad || h->m_hazardState == kHazardFlying)) {
-      std::fprintf(g_trace, "H %d %d %d %d %d %d\n", slot, h->m_hazardState, h->m_kind, h->m_x, h->m_y,
-                   h->m_hitMs);
+      g_line.Start("H").Int(slot).Int(h->m_hazardState).Int(h->m_kind).Int(h->m_x).Int(h->m_y);
+      g_line.Int(h->m_hitMs).End();
     }
   }
 }
@@ -63,7 +97,7 @@ int Fail(const std::string& message) {
   std::fprintf(stderr, "zorva-replay: %s\n", message.c_str());
   std::fprintf(stderr,
                "usage: zorva-replay --keys FILE --frames N [--start-ms T] [--dir DIR] [--trace OUT] "
-               "[--shot K:FILE.png]...\n");
+               "[--shot K:FILE.png]... [--draws]\n");
   return 2;
 }
 
@@ -79,6 +113,7 @@ int main(int argc, char** argv) {
   // Paths given on the command line are taken from where the harness started.
   if (!args.traceFile.empty()) g_trace = std::fopen(args.traceFile.c_str(), "w");
   if (g_trace == nullptr) return Fail("cannot write " + args.traceFile);
+  g_line = TraceLine(g_trace);
   for (auto& shot : args.shots) shot.second = std::filesystem::absolute(shot.second).string();
   std::error_code ec;
   if (!args.dir.empty()) std::filesystem::current_path(args.dir, ec);
@@ -90,7 +125,7 @@ int main(int argc, char** argv) {
   options.render = !args.shots.empty();
   options.shots = args.shots;
   options.keyHeld = [&keys](int pass, int code) { return ScriptHolds(keys, pass, code); };
-  options.onCall = TraceEvent;
+  options.onCall = args.draws ? TraceDrawOrEvent : TraceEvent;
   // The trace is written as the calls happen, so the kit's own record of them
   // is dropped every pass; kept, it would grow by every call of a long run.
   options.onPump = [](int done) {
@@ -102,6 +137,12 @@ int main(int argc, char** argv) {
   g_game = new CGameMain();
   g_game->Run();
   delete g_game;
-  std::fclose(g_trace);
+  // A trace cut short (a full disk) must not pass for a whole run.
+  bool written = std::ferror(g_trace) == 0;
+  if (std::fclose(g_trace) != 0 || !written) {
+    std::fprintf(stderr, "zorva-replay: cannot write the whole trace to %s\n",
+                 args.traceFile.empty() ? "standard output" : args.traceFile.c_str());
+    return 1;
+  }
   return 0;
 }
