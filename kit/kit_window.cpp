@@ -202,6 +202,7 @@ int StartupKit() {
 
 void ShutdownKit() {
   KitLog("ShutdownKit", {});
+  KitEndFileStores();
   if (!Kit().started) {
     return;
   }

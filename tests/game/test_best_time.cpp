@@ -54,6 +54,7 @@ TEST_F(BestTimeTest, StartUpReadsTheFirstFourBytesOrCreatesTheFileHolding300) {
     KitClearCallLog();
     game->m_bestLapSec = 0;
     game->LoadBestTime();
+    KitAwaitFileStores();
     EXPECT_EQ(game->m_bestLapSec, c.best);
     EXPECT_EQ(BoxTexts(), c.box ? std::vector<std::string>{"Load File Error : score.dat"}
                                 : std::vector<std::string>{});
@@ -94,6 +95,7 @@ TEST_F(BestTimeTest, AWinKeepsTheLowerTimeAndRewritesFourBytes) {
     game->m_bestLapSec = c.best;
     game->m_lapSec = c.lap;
     game->SaveBestTime();
+    KitAwaitFileStores();
     EXPECT_EQ(game->m_bestLapSec, c.bestAfter);
     EXPECT_EQ(TempWorkDir::ReadBytes("score.dat"), c.file);
     EXPECT_FALSE(std::filesystem::exists("score.dat.tmp"));
