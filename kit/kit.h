@@ -96,6 +96,14 @@ int SetSoundVolume(int volume, int sound);
 // Engine pitch: playback rate in hertz, also of voices already playing.
 int SetSoundFrequency(int hz, int sound);
 
+// --- files -----------------------------------------------------------------
+// Best time, at start-up: the first max bytes of a plain file; the count
+// read, or -1 when it cannot be read (missing, or no plain file).
+int ReadFileBytes(const char* name, unsigned char* bytes, int max);
+// Best time, at start-up and on every result frame of a win: replaces the
+// file whole, without waiting on the disk; 0, or -1 when it cannot be written.
+int StoreFileBytes(const char* name, const unsigned char* bytes, int count);
+
 // --- messages --------------------------------------------------------------
 // Loading and best-time failures: a modal box with one OK button.
 void ShowMessageBox(const char* text, const char* caption);

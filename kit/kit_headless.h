@@ -59,6 +59,11 @@ int KitPassNumber();
 uint32_t KitReadPixel(int x, int y);
 // Tests and harness: the back buffer as a 920 x 640 RGBA PNG.
 bool KitSaveScreenPng(const char* path);
+// Tests: waits until every file store handed over has reached the disk.
+void KitAwaitFileStores();
+// Tests: hears each step of a file store once done ("create", "write",
+// "sync file", "rename", "sync folder"), on the thread that did it.
+void KitListenFileSteps(std::function<void(const char* step)> listener);
 // Tests: the number of image and sound handles alive (leak checks).
 int KitImageCount();
 int KitSoundCount();

@@ -12,6 +12,10 @@ bool KitIsHeadless();
 // a real window).
 void KitRecord(const KitCall& call);
 
+// ShutdownKit: waits for the file stores handed over and forgets what this
+// run stored, so that the next run writes even the same bytes again.
+void KitEndFileStores();
+
 // Sound side, called by StartupKit/ShutdownKit. Start-up falls back to SDL's
 // dummy audio driver when no device opens (and uses it always when headless).
 bool KitSoundStartup(bool headless);

@@ -215,6 +215,7 @@ int StartupKit() {
 
 void ShutdownKit() {
   KitLog("ShutdownKit", {});
+  KitEndFileStores();
   if (!Kit().started) {
     return;
   }

@@ -49,11 +49,12 @@ inline void SetMode(const fs::path& path, fs::perms mode) { fs::permissions(path
 // A harness run in `game` as the unprivileged user when root, else as is.
 // The harness is copied beside the test's files first, so that the user
 // need not reach the build tree; `outer` takes the key script and trace.
+// A run that hangs (on a FIFO, say) is stopped after two minutes and fails.
 class UnprivilegedHarness {
  public:
   explicit UnprivilegedHarness(const fs::path& outer) : outer_(outer) {
     if (!RunningAsRoot()) {
-      command_ = ZORVA_REPLAY;
+      command_ = std::string(kTimeLimit) + ZORVA_REPLAY;
       return;
     }
     fs::path copy = outer / "zorva-replay";
@@ -61,14 +62,15 @@ class UnprivilegedHarness {
     SetMode(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                       fs::perms::others_read | fs::perms::others_exec);
     GiveToRunner(outer);
-    command_ = "setpriv --reuid=" + std::to_string(kNobody) + " --regid=" + std::to_string(kNobody) +
-               " --clear-groups " + copy.string();
+    command_ = std::string(kTimeLimit) + "setpriv --reuid=" + std::to_string(kNobody) +
+               " --regid=" + std::to_string(kNobody) + " --clear-groups " + copy.string();
   }
   ReplayResult Run(const fs::path& game, const std::string& keys, int frames) const {
     return RunReplay(outer_, keys, frames, "--dir " + game.string(), command_);
   }
 
  private:
+  static constexpr const char* kTimeLimit = "timeout -k 5 120 ";
   fs::path outer_;
   std::string command_;
 };

@@ -1,8 +1,12 @@
 // The best-time file as the player may leave it: missing, empty, short, long,
-// a directory, read-only, or in a working directory that cannot be written;
-// started and left at the title, or raced to a win by the player. The
-// harness shows the boxes and the best time the game holds.
+// a directory, read-only, write-only, a FIFO, a link to a file elsewhere, or
+// in a working directory that cannot be written; beside it a temporary file
+// left behind, a FIFO or a link in its place. Started and left at the title,
+// or raced to a win by the player. The harness shows the boxes and the best
+// time the game holds.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <iterator>
 #include <optional>
@@ -14,7 +18,10 @@ namespace {
 namespace fs = std::filesystem;
 using faults::Bytes;
 
-enum class Setup { kMissing, kBytes, kDirectory, kReadOnlyFile, kReadOnlyDir };
+enum class Setup {
+  kMissing, kBytes, kDirectory, kReadOnlyFile, kReadOnlyDir, kWriteOnlyFile, kPrivateFile, kFifo,
+  kStaleTemp, kFifoTemp, kLinkedTemp, kLinkedFile
+};
 
 struct ScoreCase {
   const char* name;
@@ -50,17 +57,61 @@ std::vector<std::string> Boxes(const ReplayResult& run) {
   return boxes;
 }
 
+// A file of the player's, as the harness's user sees it.
+void PlayersFile(const fs::path& path, const Bytes& bytes) {
+  TempWorkDir::WriteBytes(path.string(), bytes);
+  faults::GiveToRunner(path);
+}
+
+void PlayersFifo(const fs::path& path) {
+  ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
+  faults::GiveToRunner(path);
+}
+
+const fs::perms kPrivate = fs::perms::owner_read | fs::perms::owner_write;
+
+// Another file of the player's outside the game's folder, and the folder
+// that holds the real best time when score.dat links to it.
+const Bytes kElsewhere = {'m', 'i', 'n', 'e'};
+fs::path Elsewhere(const fs::path& outer) { return outer / "elsewhere.txt"; }
+fs::path KeptBest(const fs::path& outer) { return outer / "keep" / "best.dat"; }
+
+// score.dat and what lies beside it, as the case has them.
+void PrepareScore(const ScoreCase& c, const fs::path& outer, const fs::path& game) {
+  fs::path score = game / "score.dat";
+  fs::path temp = game / "score.dat.tmp";
+  switch (c.setup) {
+    case Setup::kMissing: break;
+    case Setup::kDirectory: fs::create_directory(score); break;
+    case Setup::kFifo: PlayersFifo(score); break;
+    case Setup::kReadOnlyDir:
+      if (!c.content.empty()) PlayersFile(score, c.content);
+      break;
+    case Setup::kLinkedFile:
+      fs::create_directory(KeptBest(outer).parent_path());
+      faults::GiveToRunner(KeptBest(outer).parent_path());
+      PlayersFile(KeptBest(outer), c.content);
+      faults::SetMode(KeptBest(outer), kPrivate);
+      fs::create_symlink("../keep/best.dat", score);
+      break;
+    default: PlayersFile(score, c.content); break;
+  }
+  if (c.setup == Setup::kStaleTemp) PlayersFile(temp, {9, 9});
+  if (c.setup == Setup::kFifoTemp) PlayersFifo(temp);
+  if (c.setup == Setup::kLinkedTemp) {
+    PlayersFile(Elsewhere(outer), kElsewhere);
+    fs::create_symlink(Elsewhere(outer), temp);
+  }
+  if (c.setup == Setup::kWriteOnlyFile) faults::SetMode(score, fs::perms::owner_write);
+  if (c.setup == Setup::kPrivateFile) faults::SetMode(score, kPrivate);
+}
+
 // The game's own files in `game`, with score.dat as the case has it.
-void Prepare(const ScoreCase& c, const fs::path& game) {
+void Prepare(const ScoreCase& c, const fs::path& outer, const fs::path& game) {
   fs::create_directory(game);
   faults::CopyAssets(game);
+  PrepareScore(c, outer, game);
   fs::path score = game / "score.dat";
-  if (c.setup == Setup::kDirectory) {
-    fs::create_directory(score);
-  } else if (c.setup != Setup::kMissing && (c.setup != Setup::kReadOnlyDir || !c.content.empty())) {
-    TempWorkDir::WriteBytes(score.string(), c.content);
-    faults::GiveToRunner(score);  // the player's own file
-  }
   const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
   const fs::perms readExec = readOnly | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
   if (c.setup == Setup::kReadOnlyFile) faults::SetMode(score, readOnly);
@@ -69,6 +120,29 @@ void Prepare(const ScoreCase& c, const fs::path& game) {
   } else {
     faults::GiveToRunner(game);  // the player may write in the directory
   }
+}
+
+fs::perms ModeOf(const fs::path& path) { return fs::status(path).permissions() & fs::perms::mask; }
+
+// What the case leaves around score.dat's bytes: its link and its mode kept,
+// and nothing written where the temporary file's name pointed.
+void CheckAroundScore(const ScoreCase& c, const fs::path& outer, const fs::path& game) {
+  fs::path score = game / "score.dat";
+  if (c.setup == Setup::kWriteOnlyFile) {
+    EXPECT_EQ(ModeOf(score), fs::perms::owner_write);
+    faults::SetMode(score, kPrivate);  // so that it can be read
+  }
+  if (c.setup == Setup::kPrivateFile) {
+    EXPECT_EQ(ModeOf(score), kPrivate);
+  }
+  if (c.setup == Setup::kLinkedFile) {
+    EXPECT_TRUE(fs::is_symlink(score));
+    EXPECT_EQ(ModeOf(KeptBest(outer)), kPrivate);
+  }
+  if (c.setup == Setup::kLinkedTemp) {
+    EXPECT_EQ(TempWorkDir::ReadBytes(Elsewhere(outer).string()), kElsewhere);  // untouched
+  }
+  EXPECT_FALSE(fs::exists(fs::symlink_status(game / "score.dat.tmp")));
 }
 
 TEST(ScoreFaults, EachBrokenBestTimeFileGivesItsBoxesAndBestTime) {
@@ -99,12 +173,23 @@ TEST(ScoreFaults, EachBrokenBestTimeFileGivesItsBoxesAndBestTime) {
       // directory refuses, though the file itself could be written.
       {"read-only directory, writable file, a win", Setup::kReadOnlyDir, k200, true, kSaveEveryResultFrame,
        200, kWinSec, k200},
+      // Unreadable, so the game starts as at the very first time.
+      {"write-only file", Setup::kWriteOnlyFile, k200, false, {kLoadBox}, 300, {}, k300},
+      {"a 0600 file, a win", Setup::kPrivateFile, k200, true, kNoBox, 200, kWinSec, kWin},
+      {"a FIFO", Setup::kFifo, {}, false, {kLoadBox}, 300, {}, k300},
+      {"a win after a run that died leaving its temporary file", Setup::kStaleTemp, k200, true, kNoBox, 200,
+       kWinSec, kWin},
+      {"a FIFO as the temporary file, a win", Setup::kFifoTemp, k200, true, kNoBox, 200, kWinSec, kWin},
+      {"the temporary file a link out of the folder, a win", Setup::kLinkedTemp, k200, true, kNoBox, 200,
+       kWinSec, kWin},
+      {"a link to a 0600 file in another folder, a win", Setup::kLinkedFile, k200, true, kNoBox, 200, kWinSec,
+       kWin},
   };
   for (const ScoreCase& c : cases) {
     SCOPED_TRACE(c.name);
     TempWorkDir outer(false);
     fs::path game = outer.path() / "game";
-    Prepare(c, game);
+    Prepare(c, outer.path(), game);
     faults::UnprivilegedHarness harness(outer.path());
 
     ReplayResult run = c.playerWins ? harness.Run(game, winningKeys, kWinFrames) : harness.Run(game, "", 3);
@@ -127,13 +212,13 @@ TEST(ScoreFaults, EachBrokenBestTimeFileGivesItsBoxesAndBestTime) {
       EXPECT_EQ(run.passes[result - 1].lapSec, kWinSec);
       EXPECT_EQ(run.passes.back().state, 0);
     }
+    CheckAroundScore(c, outer.path(), game);
     fs::path score = game / "score.dat";
     if (c.after) {
       EXPECT_EQ(TempWorkDir::ReadBytes(score.string()), *c.after);
     } else if (c.setup != Setup::kDirectory) {
       EXPECT_FALSE(fs::exists(score));
     }
-    EXPECT_FALSE(fs::exists(game / "score.dat.tmp"));
     fs::permissions(game, fs::perms::owner_all);  // so that the directory can go
   }
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <random>
+#include <thread>
 
 #include "tests/support/game_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -54,6 +55,7 @@ TEST_F(BestTimeTest, StartUpReadsTheFirstFourBytesOrCreatesTheFileHolding300) {
     KitClearCallLog();
     game->m_bestLapSec = 0;
     game->LoadBestTime();
+    KitAwaitFileStores();
     EXPECT_EQ(game->m_bestLapSec, c.best);
     EXPECT_EQ(BoxTexts(), c.box ? std::vector<std::string>{"Load File Error : score.dat"}
                                 : std::vector<std::string>{});
@@ -94,6 +96,7 @@ TEST_F(BestTimeTest, AWinKeepsTheLowerTimeAndRewritesFourBytes) {
     game->m_bestLapSec = c.best;
     game->m_lapSec = c.lap;
     game->SaveBestTime();
+    KitAwaitFileStores();
     EXPECT_EQ(game->m_bestLapSec, c.bestAfter);
     EXPECT_EQ(TempWorkDir::ReadBytes("score.dat"), c.file);
     EXPECT_FALSE(std::filesystem::exists("score.dat.tmp"));
@@ -126,6 +129,87 @@ TEST_F(BestTimeTest, AReadOnlyFileIsReadAtStartUpButNotRewritten) {
   game->SaveBestTime();
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Save File Error : score.dat"});
   EXPECT_EQ(TempWorkDir::ReadBytes("score.dat"), (Bytes{0x2C, 0x01, 0x00, 0x00}));
+}
+
+// One store as the disk sees it: each step once done, and whether the
+// caller's frame did it or the kit's thread did.
+struct StoreStep {
+  std::string step;
+  bool inFrame;
+  bool operator==(const StoreStep&) const = default;
+};
+
+TEST_F(BestTimeTest, AWinsResultFramesSyncOnceInOrderOffTheFrameAndANewTimeStoresAgain) {
+  std::vector<StoreStep> steps;
+  const std::thread::id frame = std::this_thread::get_id();
+  KitListenFileSteps([&steps, frame](const char* step) {
+    steps.push_back({step, std::this_thread::get_id() == frame});
+  });
+  const std::vector<StoreStep> oneStore = {
+      {"create", true}, {"write", true}, {"sync file", false}, {"rename", false}, {"sync folder", false}};
+  TempWorkDir::WriteBytes("score.dat", {0x2C, 0x01, 0x00, 0x00});
+  game->m_bestLapSec = 300;
+  game->m_lapSec = 250;
+  for (int resultFrame = 0; resultFrame < 480; ++resultFrame) game->SaveBestTime();
+  KitAwaitFileStores();
+  EXPECT_EQ(steps, oneStore);
+  EXPECT_EQ(TempWorkDir::ReadBytes("score.dat"), (Bytes{0xFA, 0x00, 0x00, 0x00}));
+
+  steps.clear();
+  game->m_lapSec = 200;  // the next race is faster
+  for (int resultFrame = 0; resultFrame < 480; ++resultFrame) game->SaveBestTime();
+  KitAwaitFileStores();
+  KitListenFileSteps(nullptr);
+  EXPECT_EQ(steps, oneStore);
+  EXPECT_EQ(TempWorkDir::ReadBytes("score.dat"), (Bytes{0xC8, 0x00, 0x00, 0x00}));
+  EXPECT_FALSE(std::filesystem::exists("score.dat.tmp"));
+  EXPECT_TRUE(BoxTexts().empty());
+}
+
+// A store that fails is not remembered: every result frame tries and shows
+// its box, whichever name stands in the way.
+TEST_F(BestTimeTest, AStoreThatFailsShowsTheBoxOnEveryResultFrame) {
+  for (const char* blocker : {"score.dat", "score.dat.tmp"}) {
+    SCOPED_TRACE(blocker);
+    std::filesystem::create_directory(blocker);
+    KitClearCallLog();
+    game->m_bestLapSec = 300;
+    game->m_lapSec = 250;
+    for (int resultFrame = 0; resultFrame < 480; ++resultFrame) game->SaveBestTime();
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>(480, "Save File Error : score.dat"));
+    std::filesystem::remove(blocker);
+  }
+}
+
+// The rename happens after the frame; when it fails, the next result frame
+// shows the box and stores again, so a lost time never passes for saved.
+TEST_F(BestTimeTest, ARenameThatFailsAfterTheFrameShowsTheBoxNextFrameAndIsRetried) {
+  namespace fs = std::filesystem;
+  TempWorkDir::WriteBytes("score.dat", {0x2C, 0x01, 0x00, 0x00});
+  bool blocked = false;
+  KitListenFileSteps([&blocked](const char* step) {
+    if (blocked || std::string(step) != "sync file") return;
+    blocked = true;  // a folder, not empty, takes score.dat's place before the rename
+    fs::remove("score.dat");
+    fs::create_directory("score.dat");
+    TempWorkDir::WriteBytes("score.dat/other", {1});
+  });
+  game->m_bestLapSec = 300;
+  game->m_lapSec = 250;
+  game->SaveBestTime();
+  KitAwaitFileStores();
+  EXPECT_TRUE(blocked);
+  EXPECT_TRUE(BoxTexts().empty());
+  EXPECT_FALSE(fs::exists("score.dat.tmp"));
+
+  fs::remove_all("score.dat");
+  game->SaveBestTime();
+  KitAwaitFileStores();
+  game->SaveBestTime();
+  KitAwaitFileStores();
+  KitListenFileSteps(nullptr);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Save File Error : score.dat"});
+  EXPECT_EQ(TempWorkDir::ReadBytes("score.dat"), (Bytes{0xFA, 0x00, 0x00, 0x00}));
 }
 
 // A writer killed at any moment leaves either the old or the new four bytes.

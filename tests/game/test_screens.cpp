@@ -412,6 +412,7 @@ TEST_F(ScreensTest, OnlyThePlayersWinSavesTheBestTime) {
     game->m_lapSec = 42;
     KitSetTickMs(2000016);
     game->UpdateResult();
+    KitAwaitFileStores();
     EXPECT_EQ(game->m_bestLapSec, winner == 0 ? 42 : 300);
     EXPECT_EQ(std::filesystem::exists("score.dat"), winner == 0);
   }

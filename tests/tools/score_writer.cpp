@@ -1,5 +1,6 @@
 // Rewrites the best time as fast as a result screen ever could, forever,
-// alternating two values, until it is killed.
+// until it is killed. The values alternate, since a store of the bytes just
+// stored skips the disk.
 #include "game/game_main.h"
 #include "kit/kit_headless.h"
 #include "kit/kit.h"
