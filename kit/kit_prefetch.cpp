@@ -145,8 +145,8 @@ std::vector<std::string> CandidateNames() {
   return names;
 }
 
-// A picture gets its texture now, on this thread, as the renderer wants.
-bool PreparePicture(Prefetch& p, long long& pixelsLeft) {
+// A picture's size from its header, within what is left to prefetch.
+bool ReadSize(Prefetch& p, long long& pixelsLeft) {
   uint8_t head[kPngHeadBytes];
   int w = 0;
   int h = 0;
@@ -154,8 +154,6 @@ bool PreparePicture(Prefetch& p, long long& pixelsLeft) {
       !PngSize(head, sizeof head, w, h) || static_cast<long long>(w) * h > pixelsLeft) {
     return false;
   }
-  p.picture.texture = KitLockedTexture(w, h, p.pixels, p.pitch);
-  if (p.picture.texture == nullptr) return false;
   p.picture.width = w;
   p.picture.height = h;
   pixelsLeft -= static_cast<long long>(w) * h;
@@ -169,25 +167,38 @@ std::unique_ptr<Prefetch> Open(const std::string& name, long long& pixelsLeft) {
   off_t cap = p->kind == Kind::kPicture ? kMaxPictureFileBytes : kMaxPrefetchSoundBytes;
   p->fd = OpenPlainFile(name.c_str(), cap, p->stamp);
   if (p->fd < 0) return nullptr;
-  if (p->kind == Kind::kPicture && !PreparePicture(*p, pixelsLeft)) {
+  if (p->kind == Kind::kPicture && !ReadSize(*p, pixelsLeft)) {
     close(p->fd);
     return nullptr;
   }
   return p;
 }
 
-// The biggest first, so that the last to finish is a small one.
-bool Bigger(const std::unique_ptr<Prefetch>& a, const std::unique_ptr<Prefetch>& b) {
-  return a->stamp.size > b->stamp.size;
+long long Pixels(const Prefetch& p) {
+  return static_cast<long long>(p.picture.width) * p.picture.height;
 }
 
-void Queue(std::vector<std::unique_ptr<Prefetch>>&& files) {
-  std::lock_guard<std::mutex> hold(g_loader.lock);
-  for (auto& p : files) {
-    g_loader.queue.push_back(p.get());
-    g_loader.files.push_back(std::move(p));
+// Sounds first, as they need nothing from this thread; then the pictures,
+// the biggest first, so that the last to finish is a small one.
+bool SoonerStarted(const std::unique_ptr<Prefetch>& a, const std::unique_ptr<Prefetch>& b) {
+  if (a->kind != b->kind) return a->kind == Kind::kSound;
+  return Pixels(*a) > Pixels(*b);
+}
+
+// Hands one file to the threads. A picture first gets its texture here, as
+// the renderer wants; the threads start on the others meanwhile.
+void Queue(std::unique_ptr<Prefetch> p) {
+  if (p->kind == Kind::kPicture) {
+    p->picture.texture = KitLockedTexture(p->picture.width, p->picture.height, p->pixels, p->pitch);
+    if (p->picture.texture == nullptr) {
+      close(p->fd);
+      return;
+    }
   }
-  g_loader.work.notify_all();
+  std::lock_guard<std::mutex> hold(g_loader.lock);
+  g_loader.queue.push_back(p.get());
+  g_loader.files.push_back(std::move(p));
+  g_loader.work.notify_one();
 }
 
 // The prefetch of this file, when it is still the file of that name now.
@@ -225,13 +236,19 @@ void KitPrefetchStart() {
   KitPrefetchEnd();
   long long pixelsLeft = kMaxPrefetchPixels;
   std::vector<std::unique_ptr<Prefetch>> files;
-  for (const std::string& name : CandidateNames()) {
-    if (auto p = Open(name, pixelsLeft)) files.push_back(std::move(p));
+  try {
+    for (const std::string& name : CandidateNames()) {
+      if (auto p = Open(name, pixelsLeft)) files.push_back(std::move(p));
+    }
+    std::stable_sort(files.begin(), files.end(), SoonerStarted);
+    if (!files.empty()) StartThreads(files.size());
+    for (auto& p : files) Queue(std::move(p));
+  } catch (const std::bad_alloc&) {
+    // Short of memory already: whatever was not handed over loads itself.
+    for (auto& p : files) {
+      if (p != nullptr) close(p->fd);
+    }
   }
-  if (files.empty()) return;
-  std::stable_sort(files.begin(), files.end(), Bigger);
-  StartThreads(files.size());
-  Queue(std::move(files));
 }
 
 int KitTakePrefetchedPicture(const char* name, PreparedPicture& picture) {
