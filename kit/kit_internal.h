@@ -13,6 +13,9 @@ bool KitIsHeadless();
 void KitRecord(const KitCall& call);
 
 // Sound side, called by StartupKit/ShutdownKit. Start-up falls back to SDL's
-// dummy audio driver when no device opens (and uses it always when headless).
+// dummy audio driver when no device opens; headless opens none.
 bool KitSoundStartup(bool headless);
 void KitSoundShutdown();
+// Sound side, called by the headless clock each time it advances: mixes
+// that much more of the WAV when one is asked for.
+void KitSoundClockAdvanced(int ms);
