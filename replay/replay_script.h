@@ -17,6 +17,7 @@ struct ReplayArgs {
   std::string dir;
   std::string traceFile;
   std::map<int, std::string> shots;
+  std::string wavFile;  // --wav: the run's mix, written at the end
 };
 
 // Parses the command line; on a bad one writes why into error.

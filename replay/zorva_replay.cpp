@@ -63,8 +63,17 @@ int Fail(const std::string& message) {
   std::fprintf(stderr, "zorva-replay: %s\n", message.c_str());
   std::fprintf(stderr,
                "usage: zorva-replay --keys FILE --frames N [--start-ms T] [--dir DIR] [--trace OUT] "
-               "[--shot K:FILE.png]...\n");
+               "[--shot K:FILE.png]... [--wav FILE.wav]\n");
   return 2;
+}
+
+// A WAV asked for and not written is a failed run, though the trace stands.
+bool WavWritten(const std::string& wavFile) {
+  if (wavFile.empty()) return true;
+  std::string why = KitWavError();
+  if (why.empty()) return true;
+  std::fprintf(stderr, "zorva-replay: --wav %s: %s\n", wavFile.c_str(), why.c_str());
+  return false;
 }
 
 }  // namespace
@@ -80,6 +89,7 @@ int main(int argc, char** argv) {
   if (!args.traceFile.empty()) g_trace = std::fopen(args.traceFile.c_str(), "w");
   if (g_trace == nullptr) return Fail("cannot write " + args.traceFile);
   for (auto& shot : args.shots) shot.second = std::filesystem::absolute(shot.second).string();
+  if (!args.wavFile.empty()) args.wavFile = std::filesystem::absolute(args.wavFile).string();
   std::error_code ec;
   if (!args.dir.empty()) std::filesystem::current_path(args.dir, ec);
   if (ec) return Fail("cannot enter " + args.dir + ": " + ec.message());
@@ -89,6 +99,7 @@ int main(int argc, char** argv) {
   options.frames = args.frames;
   options.render = !args.shots.empty();
   options.shots = args.shots;
+  options.wavFile = args.wavFile;
   options.keyHeld = [&keys](int pass, int code) { return ScriptHolds(keys, pass, code); };
   options.onCall = TraceEvent;
   // The trace is written as the calls happen, so the kit's own record of them
@@ -103,5 +114,5 @@ int main(int argc, char** argv) {
   g_game->Run();
   delete g_game;
   std::fclose(g_trace);
-  return 0;
+  return WavWritten(args.wavFile) ? 0 : 1;
 }
