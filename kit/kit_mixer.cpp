@@ -162,6 +162,11 @@ void SoundFrame(const MixVoice& v, int i, int16_t* into) {
 void ReadSound(const MixVoice& v, float& left, float& right) {
   auto a = static_cast<int>(v.pos);
   auto t = static_cast<float>(v.pos - a);
+  if (t == 0.0f) {  // on a frame, as every sound at its own rate is
+    left = v.pcm[2 * a];
+    right = v.pcm[2 * a + 1];
+    return;
+  }
   if (a >= 1 && a + 2 < v.frames) {
     Cubic(v.pcm + 2 * (a - 1), t, left, right);
     return;
@@ -178,7 +183,7 @@ void ReadOctave(const MixVoice& v, int k, float& left, float& right) {
     return;
   }
   const MixOctaves::Octave& o = v.octaves->octave[static_cast<std::size_t>(k)];
-  double p = std::ldexp(v.pos, -k) + o.zero;
+  double p = v.pos / static_cast<double>(1 << k) + o.zero;  // exact: a power of two
   auto a = static_cast<int>(p);
   Cubic(o.pcm.data() + 2 * (a - 1), static_cast<float>(p - a), left, right);
 }
