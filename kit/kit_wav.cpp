@@ -80,14 +80,16 @@ void KitWavWriter::Append(const int16_t* stereo, int frames) {
     error_ = "the run is longer than a WAV file holds; " + path_ + " has only its beginning";
   }
   std::size_t samples = static_cast<std::size_t>(bytes / 2);
-  std::vector<int16_t> little(stereo, stereo + samples);
+  const int16_t* little = stereo;
+  std::vector<int16_t> swapped;  // WAV samples are little-endian
   if constexpr (std::endian::native == std::endian::big) {
-    for (int16_t& v : little) {
-      auto u = static_cast<uint16_t>(v);
-      v = static_cast<int16_t>(static_cast<uint16_t>((u >> 8) | (u << 8)));
+    for (std::size_t i = 0; i < samples; ++i) {
+      auto u = static_cast<uint16_t>(stereo[i]);
+      swapped.push_back(static_cast<int16_t>(static_cast<uint16_t>((u >> 8) | (u << 8))));
     }
+    little = swapped.data();
   }
-  if (std::fwrite(little.data(), 2, samples, file_) != samples) {
+  if (std::fwrite(little, 2, samples, file_) != samples) {
     error_ = "cannot write " + temp_ + ": " + Reason();
     return;
   }
