@@ -115,6 +115,7 @@ void KitSetTickMs(int ms) { Script().tick = static_cast<uint32_t>(ms) & kTickMas
 void KitAdvanceScriptedClock(int ms) {
   HeadlessScript& s = Script();
   s.tick = (s.tick + static_cast<uint32_t>(ms)) & kTickMask;
+  KitSoundClockAdvanced(ms);  // the sound up to the new clock value
 }
 
 int KitScriptedTick() { return static_cast<int>(Script().tick); }

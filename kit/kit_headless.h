@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ struct HeadlessOptions {
   std::function<void(const KitCall&)> onCall;
   // PresentFrame of pass K writes the back buffer to this PNG.
   std::map<int, std::string> shots;
+  // Not empty: the voices are mixed as the scripted clock advances, from the
+  // start-up's clock value on, and ShutdownKit writes the mix here as a
+  // 16-bit stereo 44100 Hz WAV. Empty: nothing is mixed.
+  std::string wavFile;
 };
 
 // Tests and harness, before StartupKit: the next start-up is headless.
@@ -67,21 +72,47 @@ void KitListenFileSteps(std::function<void(const char* step)> listener);
 // Tests: the number of image and sound handles alive (leak checks).
 int KitImageCount();
 int KitSoundCount();
+// Harness, after the run: empty once ShutdownKit wrote the wavFile whole,
+// else why it did not (also when no start-up mixed anything).
+std::string KitWavError();
 
-// The mixer, a plain function of its voices, exposed for tests on PCM.
+// The mixer, plain functions of its voices, exposed for tests on PCM.
+
+// A sound's band-limited copies at 1/2, 1/4 ... 1/32 of its rate, so that it
+// can be read up to 35 times faster than its own rate without folding its
+// highs back into the audible band. They treat the sound as a loop (a
+// one-shot sound starts and ends in silence, so that changes nothing).
+struct MixOctaves;
+// SetSoundFrequency, the first time it raises a sound's rate (and tests):
+// a few milliseconds for a second of sound. Null for no sound.
+std::shared_ptr<const MixOctaves> MakeMixOctaves(const int16_t* pcm, int frames);
+
 struct MixVoice {
   const int16_t* pcm = nullptr;  // interleaved stereo at the source rate
   int frames = 0;                // stereo frames in pcm
+  // The sound's octaves, or null: read only at pcm's own rate (aliasing
+  // above it).
+  const MixOctaves* octaves = nullptr;
   double pos = 0.0;              // read position in source frames
   double step = 1.0;             // source frames per output frame (rate / 44100)
   int volume = 255;              // 0..255
   bool loop = false;
   bool active = false;
 };
-// Mixes `frames` stereo output frames of every active voice into out (which
-// it overwrites), advancing positions; a voice that runs off its end without
-// looping becomes inactive. Linear interpolation between source frames.
-void MixVoices(MixVoice* voices, int count, int16_t* out, int frames);
+
+// The limiter's memory between mixes (one per output): how loud the mix has
+// lately been.
+struct MixLimiter {
+  float envelope = 0.0f;
+};
+
+// The audio callback, the headless mix (and tests): mixes `frames` stereo
+// output frames of every active voice into out (which it overwrites),
+// advancing positions; a voice that runs off its end without looping becomes
+// inactive. Each voice is read with cubic interpolation from the octave that
+// holds no frequency its rate would fold, at volume / 255 of a fixed
+// headroom; the sum passes a soft-knee limiter that never reaches full scale.
+void MixVoices(MixVoice* voices, int count, int16_t* out, int frames, MixLimiter& limiter);
 
 // Tests: the decoded PCM of a loaded sound, interleaved stereo at 44100 Hz.
 // False for a bad handle.

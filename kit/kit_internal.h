@@ -17,6 +17,9 @@ void KitRecord(const KitCall& call);
 void KitEndFileStores();
 
 // Sound side, called by StartupKit/ShutdownKit. Start-up falls back to SDL's
-// dummy audio driver when no device opens (and uses it always when headless).
+// dummy audio driver when no device opens; headless opens none.
 bool KitSoundStartup(bool headless);
 void KitSoundShutdown();
+// Sound side, called by the headless clock each time it advances: mixes
+// that much more of the WAV when one is asked for.
+void KitSoundClockAdvanced(int ms);

@@ -4,6 +4,8 @@
 // half-made. Finding a device can take a tenth of a second (the sound servers
 // that answer no), so it opens on a thread of its own while the game loads:
 // sounds played meanwhile sit in their voices and start with the device.
+// Headless there is no device: with a WAV asked for, the same mixer runs as
+// the scripted clock advances, and the mix goes to the file.
 #include <SDL.h>
 
 #include <algorithm>
@@ -18,7 +20,7 @@
 #include <vector>
 
 #include "kit/kit.h"
-#include "kit/kit_internal.h"
+#include "kit/kit_core.h"
 #include "kit/kit_loading.h"
 #include "kit/kit_sound_internal.h"
 
@@ -33,10 +35,22 @@ struct Sound {
   int voiceCount = 0;
   int volume = 255;
   double step = 1.0;
+  // Made the first time the sound is asked to play faster than its rate.
+  std::shared_ptr<const MixOctaves> octaves;
 };
 
 // How SDL's audio was started, so that it is stopped the same way.
 enum class AudioInit { None, Subsystem, DummyDriver };
+
+// The headless mix: frames mixed so far against the clock's advance since
+// start-up, so that 16 ms passes never drift from the clock.
+struct HeadlessMix {
+  bool on = false;
+  uint64_t elapsedMs = 0;
+  uint64_t framesMixed = 0;
+  std::vector<int16_t> buffer;
+  KitWavWriter wav;
+};
 
 struct SoundState {
   std::vector<std::unique_ptr<Sound>> sounds;
@@ -44,6 +58,9 @@ struct SoundState {
   std::vector<uint64_t> voiceStart;  // start serial of each voice, for reuse
   uint64_t serial = 0;
   std::mutex voicesLock;  // held by the callback while it mixes
+  MixLimiter limiter;     // the mix's, under the voices' lock
+  HeadlessMix headless;
+  std::string wavError = "no run was mixed";
   // Written only by the opener thread while it runs, read after its join.
   std::thread opener;
   std::function<void()> openerGate;  // tests: runs first on the opener thread
@@ -67,7 +84,7 @@ void AudioCallback(void*, Uint8* stream, int len) {
   VoicesLock lock(s.voicesLock);
   auto* out = reinterpret_cast<int16_t*>(stream);
   int frames = len / static_cast<int>(2 * sizeof(int16_t));
-  MixVoices(s.voices.data(), static_cast<int>(s.voices.size()), out, frames);
+  MixVoices(s.voices.data(), static_cast<int>(s.voices.size()), out, frames, s.limiter);
 }
 
 Sound* Find(int sound) {
@@ -150,6 +167,38 @@ void CloseDevice() {
   s.audioInit = AudioInit::None;
 }
 
+// --- the headless mix ----------------------------------------------------------
+
+void StartHeadlessMix() {
+  const std::string& file = KitOptions().wavFile;
+  if (file.empty()) return;
+  s.headless.elapsedMs = 0;
+  s.headless.framesMixed = 0;
+  s.headless.on = s.headless.wav.Open(file, s.wavError);
+  if (s.headless.on) s.wavError = "the run never shut down";
+}
+
+// Mixes up to the frame the clock has reached: floor(ms x 44100 / 1000).
+void MixHeadlessUpTo(uint64_t elapsedMs) {
+  constexpr uint64_t kMaxPiece = 4096;
+  HeadlessMix& h = s.headless;
+  uint64_t target = elapsedMs * kRate / 1000;
+  while (h.framesMixed < target) {
+    auto n = static_cast<int>(std::min(target - h.framesMixed, kMaxPiece));
+    h.buffer.resize(static_cast<std::size_t>(n) * 2);
+    MixVoices(s.voices.data(), static_cast<int>(s.voices.size()), h.buffer.data(), n, s.limiter);
+    h.wav.Append(h.buffer.data(), n);
+    h.framesMixed += static_cast<uint64_t>(n);
+  }
+}
+
+void FinishHeadlessMix() {
+  if (!s.headless.on) return;
+  s.headless.on = false;
+  s.headless.wav.Finish(s.wavError);
+  s.headless.buffer = {};
+}
+
 // --- voices ------------------------------------------------------------------
 
 // A free voice of the sound, or else the one that started longest ago.
@@ -215,19 +264,33 @@ int LoadSoundNow(const char* fileName, int buffers) {
 
 bool KitSoundStartup(bool headless) {
   KitSoundShutdown();
-  if (headless) return true;  // silent: sounds decode, nothing is mixed
+  if (headless) {
+    StartHeadlessMix();  // silent unless a WAV is asked for
+    return true;
+  }
   StartOpener();
   return true;  // with no device at all the game still runs, silently
 }
 
 void KitSoundShutdown() {
   CloseDevice();
+  FinishHeadlessMix();
   VoicesLock lock(s.voicesLock);
   s.voices.clear();
   s.voiceStart.clear();
   s.sounds.clear();
   s.serial = 0;
+  s.limiter = MixLimiter();
 }
+
+void KitSoundClockAdvanced(int ms) {
+  if (!s.headless.on || ms <= 0) return;
+  VoicesLock lock(s.voicesLock);
+  s.headless.elapsedMs += static_cast<uint64_t>(ms);
+  MixHeadlessUpTo(s.headless.elapsedMs);
+}
+
+std::string KitWavError() { return s.wavError; }
 
 void KitSoundSetOpenerGate(std::function<void()> gate) { s.openerGate = std::move(gate); }
 
@@ -297,10 +360,20 @@ int SetSoundVolume(int volume, int sound) {
 int SetSoundFrequency(int hz, int sound) {
   Sound* snd = Find(sound);
   bool ok = snd != nullptr && hz > 0;
+  std::shared_ptr<const MixOctaves> octaves;
+  if (ok && hz > kRate && snd->octaves == nullptr) {
+    // A few milliseconds once per sound, made outside the lock so that the
+    // device never waits for it.
+    octaves = MakeMixOctaves(snd->pcm.data(), static_cast<int>(snd->pcm.size() / 2));
+  }
   if (ok) {
     VoicesLock lock(s.voicesLock);
+    if (octaves != nullptr) snd->octaves = std::move(octaves);
     snd->step = static_cast<double>(hz) / kRate;
-    ForVoices(*snd, [snd](MixVoice& v) { v.step = snd->step; });
+    ForVoices(*snd, [snd](MixVoice& v) {
+      v.step = snd->step;
+      v.octaves = snd->octaves.get();
+    });
   }
   Record("SetSoundFrequency", {hz, sound}, ok ? 0 : -1);
   return ok ? 0 : -1;

@@ -1,7 +1,9 @@
 // Shared between the kit's sound files and the sound tests only.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "kit/kit_headless.h"
@@ -22,3 +24,28 @@ std::vector<MixVoice> KitSoundVoices(int sound);
 void KitSoundSetOpenerGate(std::function<void()> gate);
 // Tests: waits until the device opening is over; true when a device is open.
 bool KitSoundAwaitDevice();
+
+// The headless mix's WAV file, 16-bit stereo at 44100 Hz: opened at a
+// headless start-up, fed as the scripted clock advances, finished at shut-down.
+class KitWavWriter {
+ public:
+  KitWavWriter() = default;
+  KitWavWriter(const KitWavWriter&) = delete;
+  KitWavWriter& operator=(const KitWavWriter&) = delete;
+  ~KitWavWriter();
+  // Starts the file (as a temporary beside path); false, and why, if it cannot.
+  bool Open(const std::string& path, std::string& why);
+  // Appends frames; a failed write is kept for Finish to report.
+  void Append(const int16_t* stereo, int frames);
+  // Writes the header and puts the file in place; false, and why, on any failure.
+  bool Finish(std::string& why);
+
+ private:
+  void Abandon();  // closes and removes an unfinished temporary
+
+  std::FILE* file_ = nullptr;
+  std::string path_;
+  std::string temp_;
+  uint64_t bytes_ = 0;
+  std::string error_;
+};

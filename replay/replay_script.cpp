@@ -41,6 +41,7 @@ bool ParseOption(const std::string& name, const std::string& value, ReplayArgs& 
   if (name == "--dir") { args.dir = value; return true; }
   if (name == "--trace") { args.traceFile = value; return true; }
   if (name == "--shot") return ParseShot(value, args);
+  if (name == "--wav") { args.wavFile = value; return !value.empty(); }
   return false;
 }
 

@@ -17,7 +17,8 @@ struct ReplayArgs {
   std::string dir;
   std::string traceFile;
   std::map<int, std::string> shots;
-  bool draws = false;  // --draws: every drawing call in the trace
+  bool draws = false;    // --draws: every drawing call in the trace
+  std::string wavFile;  // --wav: the run's mix, written at the end
 };
 
 // Parses the command line; on a bad one writes why into error.

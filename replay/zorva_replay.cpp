@@ -97,8 +97,17 @@ int Fail(const std::string& message) {
   std::fprintf(stderr, "zorva-replay: %s\n", message.c_str());
   std::fprintf(stderr,
                "usage: zorva-replay --keys FILE --frames N [--start-ms T] [--dir DIR] [--trace OUT] "
-               "[--shot K:FILE.png]... [--draws]\n");
+               "[--shot K:FILE.png]... [--draws] [--wav FILE.wav]\n");
   return 2;
+}
+
+// A WAV asked for and not written is a failed run, though the trace stands.
+bool WavWritten(const std::string& wavFile) {
+  if (wavFile.empty()) return true;
+  std::string why = KitWavError();
+  if (why.empty()) return true;
+  std::fprintf(stderr, "zorva-replay: --wav %s: %s\n", wavFile.c_str(), why.c_str());
+  return false;
 }
 
 }  // namespace
@@ -115,6 +124,7 @@ int main(int argc, char** argv) {
   if (g_trace == nullptr) return Fail("cannot write " + args.traceFile);
   g_line = TraceLine(g_trace);
   for (auto& shot : args.shots) shot.second = std::filesystem::absolute(shot.second).string();
+  if (!args.wavFile.empty()) args.wavFile = std::filesystem::absolute(args.wavFile).string();
   std::error_code ec;
   if (!args.dir.empty()) std::filesystem::current_path(args.dir, ec);
   if (ec) return Fail("cannot enter " + args.dir + ": " + ec.message());
@@ -124,6 +134,7 @@ int main(int argc, char** argv) {
   options.frames = args.frames;
   options.render = !args.shots.empty();
   options.shots = args.shots;
+  options.wavFile = args.wavFile;
   options.keyHeld = [&keys](int pass, int code) { return ScriptHolds(keys, pass, code); };
   options.onCall = args.draws ? TraceDrawOrEvent : TraceEvent;
   // The trace is written as the calls happen, so the kit's own record of them
@@ -144,5 +155,5 @@ int main(int argc, char** argv) {
                  args.traceFile.empty() ? "standard output" : args.traceFile.c_str());
     return 1;
   }
-  return 0;
+  return WavWritten(args.wavFile) ? 0 : 1;
 }

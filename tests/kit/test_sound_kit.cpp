@@ -21,6 +21,7 @@
 #include "kit/kit_internal.h"
 #include "kit/kit_sound_internal.h"
 #include "tests/support/needs.h"
+#include "tests/support/wav_file.h"
 
 namespace fs = std::filesystem;
 
@@ -40,8 +41,8 @@ void Put(std::vector<char>& b, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
-// A 16-bit PCM WAV of a 440 Hz sine, `seconds` long.
-std::vector<char> SineWav(int rate, int channels, double seconds) {
+// A 16-bit PCM WAV of a sine (440 Hz unless said), `seconds` long.
+std::vector<char> SineWav(int rate, int channels, double seconds, double hz = 440) {
   auto frames = static_cast<uint32_t>(rate * seconds);
   uint32_t dataBytes = frames * static_cast<uint32_t>(channels) * 2;
   std::vector<char> b = {'R', 'I', 'F', 'F'};
@@ -57,7 +58,7 @@ std::vector<char> SineWav(int rate, int channels, double seconds) {
   for (char c : std::string("data")) b.push_back(c);
   Put(b, dataBytes, 4);
   for (uint32_t i = 0; i < frames; ++i) {
-    double v = 12000 * std::sin(2 * std::numbers::pi * 440 * i / rate);
+    double v = 12000 * std::sin(2 * std::numbers::pi * hz * i / rate);
     for (int c = 0; c < channels; ++c) Put(b, static_cast<uint32_t>(static_cast<int16_t>(v)), 2);
   }
   return b;
@@ -66,10 +67,10 @@ std::vector<char> SineWav(int rate, int channels, double seconds) {
 bool HaveLame() { return std::system("command -v lame >/dev/null 2>&1") == 0; }
 
 // Encodes a sine WAV to MP3 with lame (64 kbit/s, valid for every MPEG rate).
-bool MakeMp3(const fs::path& mp3, int rate, int channels, double seconds) {
+bool MakeMp3(const fs::path& mp3, int rate, int channels, double seconds, double hz = 440) {
   fs::path wav = mp3;
   wav.replace_extension(".wav");
-  WriteFile(wav, SineWav(rate, channels, seconds));
+  WriteFile(wav, SineWav(rate, channels, seconds, hz));
   std::string cmd = "lame --quiet -b 64 '" + wav.string() + "' '" + mp3.string() + "'";
   return std::system(cmd.c_str()) == 0 && fs::exists(mp3);
 }
@@ -229,6 +230,68 @@ TEST_F(SoundKit, VolumeAndRateReachPlayingAndLaterVoices) {
   EXPECT_DOUBLE_EQ(KitSoundVoices(h)[0].step, 544100 / 44100.0);
   EXPECT_EQ(StopSoundHandle(h, 0), 0);
   for (const MixVoice& v : KitSoundVoices(h)) EXPECT_FALSE(v.active);
+}
+
+// What the headless kit mixes into its WAV when a looped sound starts 100 ms
+// into the run at `hz` and plays for 500 ms: the WAV must hold exactly 600 ms,
+// silent until the play. Gives the level after it settles, and its pitch.
+struct Heard {
+  double rms = 0.0;
+  double hz = 0.0;
+};
+
+Heard HearLooped(const std::string& mp3, const std::string& wavFile, int hz) {
+  ShutdownKit();
+  HeadlessOptions options;
+  options.render = false;
+  options.wavFile = wavFile;
+  KitUseHeadless(options);
+  EXPECT_EQ(StartupKit(), 0);
+  int h = LoadSound(mp3.c_str(), 3, -1);
+  EXPECT_GE(h, 0);
+  SleepMs(100);
+  SetSoundFrequency(hz, h);
+  PlaySoundHandle(h, PlayLoop, 1);
+  SleepMs(500);
+  ShutdownKit();
+  EXPECT_EQ(KitWavError(), "");
+  WavRead wav = ReadWav(wavFile);
+  EXPECT_EQ(wav.error, "");
+  EXPECT_EQ(wav.Frames(), 26460u);
+  if (wav.Frames() != 26460u) return {};
+  for (std::size_t i = 0; i < 2 * 4410; ++i) EXPECT_EQ(wav.stereo[i], 0) << "before the play, frame " << i / 2;
+  std::vector<int16_t> settled(wav.stereo.begin() + 2 * 6615, wav.stereo.end());
+  double acc = 0.0;
+  for (std::size_t i = 0; i < settled.size(); i += 2) acc += double(settled[i]) * settled[i];
+  return {std::sqrt(acc / double(settled.size() / 2)), RisingCrossings(settled) / 0.45};
+}
+
+// The engine's path through the kit: a loop whose rate is raised by
+// SetSoundFrequency, mixed headless as the clock advances. Pitched to
+// 12.34 times, a 3 kHz tone lies far above the band and must come out at
+// least 40 dB down; a 150 Hz tone keeps its level and goes up to 1851 Hz.
+TEST_F(SoundKit, PitchedUpTonesKeepTheBandAndLoseWhatLiesAbove) {
+  ZORVA_NEEDS(HaveLame(), "lame");
+  struct Case {
+    int toneHz;
+    double leastDb;
+    double mostDb;
+  };
+  const Case cases[] = {{3000, -200.0, -40.0}, {150, -1.0, 1.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.toneHz) + " Hz");
+    std::string mp3 = Path("tone" + std::to_string(c.toneHz) + ".mp3");
+    ASSERT_TRUE(MakeMp3(mp3, 44100, 2, 0.5, c.toneHz));
+    Heard normal = HearLooped(mp3, Path("normal.wav"), 44100);
+    Heard pitched = HearLooped(mp3, Path("pitched.wav"), 544100);
+    EXPECT_NEAR(normal.hz, c.toneHz, c.toneHz * 0.02);
+    double db = 20 * std::log10((pitched.rms + 1e-9) / normal.rms);
+    EXPECT_GE(db, c.leastDb);
+    EXPECT_LE(db, c.mostDb);
+    if (c.toneHz == 150) {
+      EXPECT_NEAR(pitched.hz, 150 * 544100 / 44100.0, 20);
+    }
+  }
 }
 
 // Every sound call is in the record with its arguments, bad handles too.
