@@ -1,6 +1,9 @@
-// The game as a process: the termination signals (SIGTERM, SIGINT) that
-// must end it even while a message box holds it.
+// The game as a process: its standard files, and the termination signals
+// (SIGTERM, SIGINT) that must end it even while a message box holds it.
+// Linked into every program with the kit, since the window's start-up and
+// message boxes call in here.
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -21,6 +24,20 @@
 namespace {
 
 constexpr long kWatchPassNs = 20 * 1000 * 1000;
+
+// Started with fds 0 to 2 closed, the game would hand those numbers to the
+// first files it opens, and whatever writes to standard error (ALSA without
+// a sound card) would write into them: into the X connection, which then
+// hangs. So they are opened onto /dev/null at load time, before main and
+// before any other initializer of the program opens anything.
+[[gnu::constructor(101)]] void OpenStandardFiles() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1) continue;
+    int opened = open("/dev/null", O_RDWR);
+    if (opened < 0) return;
+    if (opened > 2) close(opened);  // cannot be, as lower ones are open
+  }
+}
 
 std::atomic<bool> g_terminated{false};
 

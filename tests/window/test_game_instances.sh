@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # One copy at a time: a second copy ends at once while one runs, without a
 # window, a box or a score file; a copy killed outright leaves no lock
-# behind, so the next one starts. Another user's files where the lock
+# behind, so the next one starts. A copy started with its standard files
+# closed runs and ends as any other. Another user's files where the lock
 # would go in the shared temp folder do not hold the player's game off, and
 # the player's own copies still run one at a time there.
 source "$(dirname "$0")/lib.sh"
@@ -61,6 +62,21 @@ xdotool keydown Escape
 wait_exit "$third" 1
 xdotool keyup Escape
 [ "$exit_status" -eq 0 ] || fail "the new copy ended with status $exit_status after Escape"
+
+echo "== standard input, output and error closed: the title, then the end on SIGTERM or Escape"
+for ending in TERM Escape; do
+  (cd "$(game_dir "closed-$ending")" && exec "$ZORVA_BINARY" <&- >&- 2>&-) &
+  closed=$!
+  started+=("$closed")
+  wait_title "closed-$ending"
+  if [ "$ending" = TERM ]; then
+    kill -TERM "$closed"
+    wait_exit "$closed" 2
+    [ "$exit_status" -eq 0 ] || fail "with closed standard files, status $exit_status after SIGTERM"
+  else
+    escape_ends "$closed" "with closed standard files, the copy"
+  fi
+done
 
 echo "== another user holds lock files in the shared temp folder first"
 if [ "$(id -u)" -ne 0 ] && [ "${CI:-}" != true ]; then
