@@ -105,5 +105,5 @@ int ReadFileBytes(const char* name, unsigned char* bytes, int max);
 int StoreFileBytes(const char* name, const unsigned char* bytes, int count);
 
 // --- messages --------------------------------------------------------------
-// Loading and best-time failures: a modal box with one OK button.
+// Loading and best-time failures: a modal box with one OK button (SIGTERM closes it).
 void ShowMessageBox(const char* text, const char* caption);

@@ -1,7 +1,10 @@
 // Shared between the kit's own files only: the video/input/clock side and
 // the sound side meet here.
 #pragma once
+#include <signal.h>
+
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "kit/kit_headless.h"
@@ -23,3 +26,23 @@ void KitSoundShutdown();
 // Sound side, called by the headless clock each time it advances: mixes
 // that much more of the WAV when one is asked for.
 void KitSoundClockAdvanced(int ms);
+
+// Termination signals (kit_process.cpp). StartupKit holds SIGTERM and SIGINT
+// off its thread while it runs, so that every thread started meanwhile keeps
+// them off too and they reach only the main thread's (SDL's) handler.
+class KitTerminationHeld {
+ public:
+  KitTerminationHeld();
+  ~KitTerminationHeld();
+  KitTerminationHeld(const KitTerminationHeld&) = delete;
+  KitTerminationHeld& operator=(const KitTerminationHeld&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+// ShowMessageBox: true once a termination signal has come during a box.
+bool KitTerminationAsked();
+// ShowMessageBox: runs the box; a termination signal meanwhile kills the
+// process that shows it, so that it returns. True when run returned true or
+// such a signal cut it short.
+bool KitRunUntilTerminated(const std::function<bool()>& run);

@@ -207,6 +207,7 @@ void ChangeWindowMode(int windowed) {
 int StartupKit() {
   int result = -1;
   if (!Kit().started) {
+    KitTerminationHeld held;  // off the threads that start-up starts
     result = KitHeadlessChosen() ? StartHeadless() : StartWindow();
   }
   KitLog("StartupKit", {}, result);
@@ -259,6 +260,8 @@ void KitFirstFrameShown() {
   if (Kit().window != nullptr && !Kit().firstFrameShown) ApplyAfterFirstFrame();
 }
 
+// The box waits for the player, but a termination signal closes it and ends
+// the game as closing the window does; later boxes then wait for no one.
 void ShowMessageBox(const char* text, const char* caption) {
   KitCall call;
   call.op = "ShowMessageBox";
@@ -268,8 +271,14 @@ void ShowMessageBox(const char* text, const char* caption) {
     KitRecord(call);  // dismissed at once
     return;
   }
-  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, call.caption.c_str(),
-                               call.text.c_str(), nullptr) != 0) {
+  bool shown = !KitTerminationAsked() && KitRunUntilTerminated([&call] {
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, call.caption.c_str(),
+                                    call.text.c_str(), nullptr) == 0;
+  });
+  if (!shown) {
     std::fprintf(stderr, "%s: %s\n", call.caption.c_str(), call.text.c_str());
+  }
+  if (KitTerminationAsked() && Kit().started) {
+    Kit().closed = true;
   }
 }

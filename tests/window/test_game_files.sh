@@ -2,8 +2,9 @@
 # The game's files in a real window: the first start without score.dat shows
 # its box and then writes the file holding 300; a missing picture or sound
 # shows "LOAD FILE ERROR" and the program ends after OK; a score.dat that can
-# be neither read nor written shows all three boxes in turn. Every box is
-# held against one of known text that the kit shows the same way.
+# be neither read nor written shows all three boxes in turn. SIGTERM or SIGINT
+# on a box closes it and ends the game as closing the window does. Every box
+# is held against one of known text that the kit shows the same way.
 source "$(dirname "$0")/lib.sh"
 
 box_tool="${ZORVA_MESSAGE_BOX:?ZORVA_MESSAGE_BOX names the kit_message_box program}"
@@ -117,6 +118,45 @@ for missing in ptn_parts.png ptn_road_ice.png se07contact.mp3; do
   [ -z "$(windows_titled "ZORVA RACING")" ] || fail "the window stayed without $missing"
   [ "$(score_bytes "$dir/score.dat")" = "2c 01 00 00" ] || fail "score.dat touched without $missing"
 done
+
+# A termination signal while a box is up: the box's process and window go
+# and the game ends within SECONDS with status 0, as after a closed window.
+signal_on_box() {
+  local game="$1" signal="$2" seconds="$3" shown pid started_at ignored
+  shown="$(children_of "$game")"
+  [ -n "$shown" ] || fail "no process of the game shows its box"
+  ignored="$(awk '/^SigIgn:/ { print $2 }' "/proc/$game/status")"
+  (((0x$ignored >> ($(kill -l "$signal") - 1)) & 1)) && fail "the game was started ignoring SIG$signal"
+  started_at="$(now_ms)"
+  kill "-$signal" "$game"
+  wait_exit "$game" "$seconds"
+  echo "SIG$signal: status $exit_status after $(($(now_ms) - started_at)) ms"
+  [ "$exit_status" -eq 0 ] || fail "exit status $exit_status after SIG$signal on the box"
+  for pid in $shown; do
+    kill -0 "$pid" 2>/dev/null && fail "the box's process $pid outlived the game"
+  done
+  [ -z "$(windows_titled MESSAGE)" ] || fail "the box stayed after SIG$signal"
+}
+
+echo "== a termination signal on the first start's box: score.dat is written, then the end"
+for signal in TERM INT; do
+  dir="$(game_dir "first-$signal" none)"
+  start_game "$dir" "first-$signal"
+  found="$(box_text)"
+  read -r box text <<<"$found"
+  [ "$text" = 0 ] || fail "the first box says '${texts[text]}'"
+  signal_on_box "$game_pid" "$signal" 2
+  [ "$(score_bytes "$dir/score.dat")" = "2c 01 00 00" ] || fail "score.dat holds $(score_bytes "$dir/score.dat") after SIG$signal"
+done
+
+echo "== SIGTERM on LOAD FILE ERROR ends the game at once"
+dir="$(game_dir term-load)"
+rm "$dir/ptn_parts.png"
+start_game "$dir" term-load
+found="$(box_text)"
+read -r box text <<<"$found"
+[ "$text" = 2 ] || fail "without ptn_parts.png the box says '${texts[text]}'"
+signal_on_box "$game_pid" TERM 1
 
 echo "== score.dat neither readable nor writable: three boxes, then the end"
 dir="$(game_dir locked none)"

@@ -1,0 +1,131 @@
+// The game as a process: its standard files, and the termination signals
+// (SIGTERM, SIGINT) that must end it even while a message box holds it.
+// Linked into every program with the kit, since the window's start-up and
+// message boxes call in here.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "kit/kit_internal.h"
+
+namespace {
+
+constexpr long kWatchPassNs = 20 * 1000 * 1000;
+
+// Started with fds 0 to 2 closed, the game would hand those numbers to the
+// first files it opens, and whatever writes to standard error (ALSA without
+// a sound card) would write into them: into the X connection, which then
+// hangs. So they are opened onto /dev/null at load time, before main and
+// before any other initializer of the program opens anything.
+[[gnu::constructor(101)]] void OpenStandardFiles() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1) continue;
+    int opened = open("/dev/null", O_RDWR);
+    if (opened < 0) return;
+    if (opened > 2) close(opened);  // cannot be, as lower ones are open
+  }
+}
+
+std::atomic<bool> g_terminated{false};
+
+// SIGTERM and SIGINT, less one the game was started to ignore (as a script
+// starting "game &" ignores SIGINT): that one stays ignored.
+sigset_t TerminationSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int signal : {SIGTERM, SIGINT}) {
+    struct sigaction now {};
+    if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler != SIG_IGN) {
+      sigaddset(&signals, signal);
+    }
+  }
+  return signals;
+}
+
+// The parent's id from /proc/PID/stat, after the name in brackets (which
+// may hold spaces and brackets itself); -1 when the process is gone.
+pid_t ParentOf(const char* pid) {
+  std::ifstream file(std::string("/proc/") + pid + "/stat");
+  std::string line;
+  std::getline(file, line);
+  std::size_t nameEnd = line.rfind(')');
+  if (nameEnd == std::string::npos) return -1;
+  std::istringstream rest(line.substr(nameEnd + 1));
+  char state = 0;
+  long parent = -1;
+  rest >> state >> parent;
+  return rest ? static_cast<pid_t>(parent) : -1;
+}
+
+// This process's children; SDL shows its box from one it forks.
+std::vector<pid_t> Children() {
+  std::vector<pid_t> children;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return children;
+  pid_t self = getpid();
+  while (dirent* entry = readdir(proc)) {
+    pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
+    if (pid > 0 && ParentOf(entry->d_name) == self) children.push_back(pid);
+  }
+  closedir(proc);
+  return children;
+}
+
+// The box's process carries SDL's own signal handlers, so only SIGKILL ends
+// it; children the game had before the box are left alone.
+void KillNewChildren(const std::vector<pid_t>& before) {
+  for (pid_t pid : Children()) {
+    if (std::find(before.begin(), before.end(), pid) == before.end()) kill(pid, SIGKILL);
+  }
+}
+
+// Takes the termination signals while the box is up; after one, kills the
+// box's process on every pass until the box call has returned (the box may
+// not have been forked yet when the signal came).
+void Watch(const std::atomic<bool>& boxDone, std::vector<pid_t> before) {
+  sigset_t signals = TerminationSignals();
+  timespec pass{0, kWatchPassNs};
+  while (!boxDone) {
+    if (sigtimedwait(&signals, nullptr, &pass) > 0) g_terminated = true;
+    if (g_terminated) KillNewChildren(before);
+  }
+}
+
+}  // namespace
+
+KitTerminationHeld::KitTerminationHeld() {
+  sigset_t signals = TerminationSignals();
+  pthread_sigmask(SIG_BLOCK, &signals, &saved_);
+}
+
+KitTerminationHeld::~KitTerminationHeld() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+
+bool KitTerminationAsked() { return g_terminated; }
+
+bool KitRunUntilTerminated(const std::function<bool()>& run) {
+  KitTerminationHeld held;  // the watcher below inherits it, and waits for them
+  std::atomic<bool> done{false};
+  std::thread watcher;
+  try {
+    watcher = std::thread(Watch, std::cref(done), Children());
+  } catch (const std::system_error&) {
+    // No watcher: the signal waits for the box, as it always did.
+  }
+  bool result = run();
+  done = true;
+  if (watcher.joinable()) watcher.join();
+  return result || g_terminated;
+}
