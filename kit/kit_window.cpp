@@ -49,6 +49,7 @@ void ApplyAfterFirstFrame() {
 void TearDown() {
   KitState& k = Kit();
   KitPrefetchEnd();
+  KitSoundShutdown();
   KitFreeImages();
   if (k.backBuffer != nullptr) SDL_DestroyTexture(k.backBuffer);
   if (k.renderer != nullptr) SDL_DestroyRenderer(k.renderer);
@@ -65,12 +66,17 @@ int FailWindow(const char* what) {
   return -1;
 }
 
-// Called once the renderer and back buffer stand, in either mode.
+// As soon as the renderer stands, in either mode: the sound device and the
+// loading threads get going while the rest of start-up runs.
+void StartAhead(bool headless) {
+  KitSoundStartup(headless);
+  KitPrefetchStart();
+}
+
+// Called once the back buffer stands too.
 void FinishStartup(bool headless) {
   Kit().started = true;
   Kit().headless = headless;
-  KitSoundStartup(headless);
-  KitPrefetchStart();
   KitSeedQuietly(static_cast<uint32_t>(GetTickMs()));
 }
 
@@ -106,9 +112,13 @@ int StartWindow() {
   k.renderer = SDL_CreateRenderer(k.window, -1,
                                   SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
   if (k.renderer == nullptr) return FailWindow(SDL_GetError());
+  StartAhead(false);
   if (!KitCreateBackBuffer()) return FailWindow(SDL_GetError());
   k.focused = (SDL_GetWindowFlags(k.window) & SDL_WINDOW_INPUT_FOCUS) != 0;
   FinishStartup(false);
+  // A black first paint now makes the window's own pixels while the
+  // threads decode, rather than later in front of the first frame.
+  KitShowBackBuffer();
   return 0;
 }
 
@@ -120,6 +130,7 @@ int StartHeadless() {
   k.surface = SDL_CreateRGBSurfaceWithFormat(0, setup.width, setup.height, 32,
                                              SDL_PIXELFORMAT_RGB888);
   k.renderer = k.surface != nullptr ? SDL_CreateSoftwareRenderer(k.surface) : nullptr;
+  if (k.renderer != nullptr) StartAhead(true);
   if (k.renderer == nullptr || !KitCreateBackBuffer()) {
     TearDown();
     return -1;

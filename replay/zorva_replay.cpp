@@ -110,6 +110,35 @@ bool WavWritten(const std::string& wavFile) {
   return false;
 }
 
+// The headless kit as the command line asks: scripted clock and keys, the
+// trace written as the calls happen.
+HeadlessOptions OptionsFor(const ReplayArgs& args, const std::vector<KeySpan>& keys) {
+  HeadlessOptions options;
+  options.startMs = args.startMs;
+  options.frames = args.frames;
+  options.render = !args.shots.empty();
+  options.shots = args.shots;
+  options.wavFile = args.wavFile;
+  options.keyHeld = [&keys](int pass, int code) { return ScriptHolds(keys, pass, code); };
+  options.onCall = args.draws ? TraceDrawOrEvent : TraceEvent;
+  // The trace is written as the calls happen, so the kit's own record of them
+  // is dropped every pass; kept, it would grow by every call of a long run.
+  options.onPump = [](int done) {
+    if (done > 0) TracePass(done);
+    KitClearCallLog();
+  };
+  return options;
+}
+
+// A trace cut short (a full disk) must not pass for a whole run.
+bool TraceClosedWhole(const ReplayArgs& args) {
+  bool written = std::ferror(g_trace) == 0;
+  if (std::fclose(g_trace) == 0 && written) return true;
+  std::fprintf(stderr, "zorva-replay: cannot write the whole trace to %s\n",
+               args.traceFile.empty() ? "standard output" : args.traceFile.c_str());
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,31 +158,10 @@ int main(int argc, char** argv) {
   if (!args.dir.empty()) std::filesystem::current_path(args.dir, ec);
   if (ec) return Fail("cannot enter " + args.dir + ": " + ec.message());
 
-  HeadlessOptions options;
-  options.startMs = args.startMs;
-  options.frames = args.frames;
-  options.render = !args.shots.empty();
-  options.shots = args.shots;
-  options.wavFile = args.wavFile;
-  options.keyHeld = [&keys](int pass, int code) { return ScriptHolds(keys, pass, code); };
-  options.onCall = args.draws ? TraceDrawOrEvent : TraceEvent;
-  // The trace is written as the calls happen, so the kit's own record of them
-  // is dropped every pass; kept, it would grow by every call of a long run.
-  options.onPump = [](int done) {
-    if (done > 0) TracePass(done);
-    KitClearCallLog();
-  };
-  KitUseHeadless(options);
-
+  KitUseHeadless(OptionsFor(args, keys));
   g_game = new CGameMain();
   g_game->Run();
   delete g_game;
-  // A trace cut short (a full disk) must not pass for a whole run.
-  bool written = std::ferror(g_trace) == 0;
-  if (std::fclose(g_trace) != 0 || !written) {
-    std::fprintf(stderr, "zorva-replay: cannot write the whole trace to %s\n",
-                 args.traceFile.empty() ? "standard output" : args.traceFile.c_str());
-    return 1;
-  }
+  if (!TraceClosedWhole(args)) return 1;
   return WavWritten(args.wavFile) ? 0 : 1;
 }

@@ -21,14 +21,14 @@ constexpr uint32_t kCleared = 0xFF000000u;
 
 std::string RunFile(const char* name) { return std::string(ZORVA_RUN_DIR) + "/" + name; }
 
-struct SoundSpec {
+struct ExpectedSound {
   const char* file;
   double minSeconds;
   double maxSeconds;
 };
 
 // In load order; the lengths are what each cue has room for in the game.
-const SoundSpec kSounds[] = {
+const ExpectedSound kSounds[] = {
     {"se00ignition.mp3", 1.5, 2.5},   // starter and the engine catching
     {"se01signal.mp3", 3.0, 4.5},     // beeps over the 3 s before the start
     {"se02engine.mp3", 0.5, 1.0},     // the loop
@@ -113,13 +113,13 @@ TEST_F(GameAssets, RoadAndMiniMapLeaveThePanelUncovered) {
 
 TEST_F(GameAssets, SoundsDecodeToTheirLengthsAtMatchedLoudness) {
   std::vector<double> loudness;
-  for (const SoundSpec& spec : kSounds) {
-    SCOPED_TRACE(spec.file);
-    std::vector<int> s = Decoded(spec.file);
+  for (const ExpectedSound& expected : kSounds) {
+    SCOPED_TRACE(expected.file);
+    std::vector<int> s = Decoded(expected.file);
     ASSERT_FALSE(s.empty());
     double seconds = double(s.size()) / kRate;
-    EXPECT_GE(seconds, spec.minSeconds);
-    EXPECT_LE(seconds, spec.maxSeconds);
+    EXPECT_GE(seconds, expected.minSeconds);
+    EXPECT_LE(seconds, expected.maxSeconds);
     int peak = 0;
     for (int v : s) peak = std::max(peak, std::abs(v));
     EXPECT_LT(peak, 32000) << "clipped";
@@ -137,10 +137,10 @@ TEST_F(GameAssets, SoundsDecodeToTheirLengthsAtMatchedLoudness) {
 
 TEST_F(GameAssets, OneShotSoundsStartAndEndInSilence) {
   // A cue that begins or ends away from zero clicks when it starts or stops.
-  for (const SoundSpec& spec : kSounds) {
-    if (std::string(spec.file) == "se02engine.mp3") continue;
-    SCOPED_TRACE(spec.file);
-    std::vector<int> s = Decoded(spec.file);
+  for (const ExpectedSound& expected : kSounds) {
+    if (std::string(expected.file) == "se02engine.mp3") continue;
+    SCOPED_TRACE(expected.file);
+    std::vector<int> s = Decoded(expected.file);
     ASSERT_GT(s.size(), 100u);
     EXPECT_LT(std::abs(s.front()), 100);
     EXPECT_LT(std::abs(s.back()), 100);

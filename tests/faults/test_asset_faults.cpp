@@ -180,20 +180,22 @@ TEST(AssetFaults, EachDamagedAssetStopsTheLoadWithItsCodeOrLoadsWhatDecoded) {
 // Memory that runs out while loading is a file that could not be loaded: the
 // load box and a clean end, never an abort. A sound just under a minute is
 // the biggest thing the game will decode; under each address-space limit in
-// turn the harness either runs or shows the box.
+// turn the harness either cannot even start, shows the box, or runs.
 TEST(AssetFaults, MemoryRunningOutWhileLoadingShowsTheLoadBoxNeverAnAbort) {
   TempWorkDir dir(true);
   TempWorkDir::WriteBytes("score.dat", {0x2C, 0x01, 0x00, 0x00});
   Bytes nearlyAMinute = hostile::LongMp3(dir.path(), 59);
   ZORVA_NEEDS(!nearlyAMinute.empty(), "lame");
   TempWorkDir::WriteBytes("se01signal.mp3", nearlyAMinute);
-  int boxed = 0, ran = 0;
-  for (int mb = 30; mb <= 150; mb += 10) {
+  int refused = 0, boxed = 0, ran = 0;
+  for (int mb = 30; mb <= 150; mb += 4) {
     SCOPED_TRACE(std::to_string(mb) + " MB of address space");
     std::string limited = "ulimit -v " + std::to_string(mb * 1024) + "; exec " ZORVA_REPLAY;
     ReplayResult run = RunReplay(dir.path(), "", 3, "", limited);
     ASSERT_EQ(run.exitCode, 0);
-    if (run.passes.empty()) {
+    if (run.passes.empty() && run.events.empty()) {
+      ++refused;  // too little even to open the window: the kit refuses to start
+    } else if (run.passes.empty()) {
       EXPECT_EQ(run.events, std::vector<std::string>{"box LOAD FILE ERROR"});
       ++boxed;
     } else {
@@ -201,7 +203,7 @@ TEST(AssetFaults, MemoryRunningOutWhileLoadingShowsTheLoadBoxNeverAnAbort) {
       ++ran;
     }
   }
-  EXPECT_GT(boxed, 0) << "no limit was tight enough to matter";
+  EXPECT_GT(boxed, 0) << "no limit stopped the load itself; " << refused << " refused to start";
   EXPECT_GT(ran, 0) << "no limit let the game run";
 }
 
