@@ -170,11 +170,12 @@ TEST(AssetFaults, EachDamagedAssetStopsTheLoadWithItsCodeOrLoadsWhatDecoded) {
       }
     }
   }
-  // No row, the gigantic header and the SVG included, took more than a
-  // game's worth of memory in the harness.
+  // No row, the gigantic header and the SVG included, came near the
+  // gigabytes such a file once made the harness reserve and clear (the
+  // bound leaves room for the sanitizers' own memory).
   rusage children{};
   getrusage(RUSAGE_CHILDREN, &children);
-  EXPECT_LT(children.ru_maxrss, 200 * 1024) << "kB at the harness's peak";
+  EXPECT_LT(children.ru_maxrss, 1024 * 1024) << "kB at the harness's peak";
 }
 
 // Memory that runs out while loading is a file that could not be loaded: the
