@@ -381,7 +381,7 @@ def table(start, window, harness, runs, load_at_start):
     undrawn_us = med(harness["undrawn"]) * 1e6
     rows = [
         ("start-up: process start to first frame (ms)", "%.0f" % game_ms, "%.0f" % floor_ms,
-         "%.2f" % start_ratio, "<= 1.3 x floor", verdict(start_ratio <= 1.3)),
+         "%.2f" % start_ratio, "<= 1.2 x floor", verdict(start_ratio <= 1.2)),
         ("  of which until the window is mapped (ms)", "%.0f" % game_map, "%.0f" % floor_map,
          "", "", ""),
         ("  game with SDL_AUDIODRIVER=dummy (ms)", "%.0f" % dummy_ms, "%.0f" % floor_ms,
@@ -417,7 +417,7 @@ def table(start, window, harness, runs, load_at_start):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", required=True, help="the Release build directory")
-    parser.add_argument("--runs", type=int, default=5, help="runs per figure (default 5)")
+    parser.add_argument("--runs", type=int, default=9, help="runs per figure (default 9)")
     args = parser.parse_args()
     bench = Bench(os.path.abspath(args.build), args.runs)
     # Our own child processes end with us on Ctrl-C.
