@@ -363,8 +363,13 @@ int SetSoundFrequency(int hz, int sound) {
   std::shared_ptr<const MixOctaves> octaves;
   if (ok && hz > kRate && snd->octaves == nullptr) {
     // A few milliseconds once per sound, made outside the lock so that the
-    // device never waits for it.
-    octaves = MakeMixOctaves(snd->pcm.data(), static_cast<int>(snd->pcm.size() / 2));
+    // device never waits for it. Short of memory, the sound plays on
+    // without them, only less clean at high rates.
+    try {
+      octaves = MakeMixOctaves(snd->pcm.data(), static_cast<int>(snd->pcm.size() / 2));
+    } catch (const std::bad_alloc&) {
+      octaves = nullptr;
+    }
   }
   if (ok) {
     VoicesLock lock(s.voicesLock);
