@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -214,16 +215,12 @@ void RunCommit(Commit commit) {
 void StartCommit(const Commit& commit) {
   FileStores& s = Stores();
   s.outcome = kPending;
-  sigset_t all;
-  sigset_t old;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, &old);
+  KitAllSignalsHeld held;
   try {
     s.worker = std::thread(RunCommit, commit);
   } catch (const std::system_error&) {
     RunCommit(commit);  // no thread to be had: the frame waits this once
   }
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 }  // namespace
@@ -231,14 +228,9 @@ void StartCommit(const Commit& commit) {
 int ReadFileBytes(const char* name, unsigned char* bytes, int max) {
   if (name == nullptr || max < 0 || (bytes == nullptr && max > 0)) return -1;
   Stores().Join();  // a store of this run is read back as stored
-  struct stat st {};
-  if (stat(name, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  FileStamp stamp;
+  int fd = OpenPlainFile(name, std::numeric_limits<off_t>::max(), stamp);
   if (fd < 0) return -1;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return -1;
-  }
   int got = 0;
   while (got < max) {
     ssize_t n = read(fd, bytes + got, static_cast<std::size_t>(max - got));

@@ -2,6 +2,7 @@
 // the sound side meet here.
 #pragma once
 #include <signal.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <functional>
@@ -36,6 +37,38 @@ class KitTerminationHeld {
   ~KitTerminationHeld();
   KitTerminationHeld(const KitTerminationHeld&) = delete;
   KitTerminationHeld& operator=(const KitTerminationHeld&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+// What a file was when it was opened: a file replaced or written since is
+// another file.
+struct FileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  long long modifiedNs = 0;
+  long long changedNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// The kit's files (kit_plain_file.cpp), the game's pictures, sounds and best
+// time: opens a plain file to read; -1 for a missing file, one larger than
+// maxBytes, or anything that is not a plain file (a FIFO, a device, a
+// folder), which is never opened or waited on.
+int OpenPlainFile(const char* name, off_t maxBytes, FileStamp& stamp);
+// The stamp of a plain file without opening it; false when there is none.
+bool StampOfPlainFile(const char* name, FileStamp& stamp);
+
+// Every signal held off the calling thread while the kit starts a thread of
+// its own, which inherits that: signals are the main thread's to take.
+class KitAllSignalsHeld {
+ public:
+  KitAllSignalsHeld();
+  ~KitAllSignalsHeld();
+  KitAllSignalsHeld(const KitAllSignalsHeld&) = delete;
+  KitAllSignalsHeld& operator=(const KitAllSignalsHeld&) = delete;
 
  private:
   sigset_t saved_;

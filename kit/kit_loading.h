@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "kit/kit_internal.h"
+
 // The game's largest picture is 600 x 640; anything over these is refused
 // before a byte of it is decoded.
 constexpr int kMaxPictureSide = 4096;
@@ -19,24 +21,6 @@ constexpr std::size_t kMaxSoundFrames = 60 * 44100;
 constexpr off_t kMaxSoundFileBytes = off_t{64} << 20;
 // The PNG signature and IHDR chunk: enough to know a picture's size.
 constexpr std::size_t kPngHeadBytes = 24;
-
-// What a file was when it was opened: a file replaced or written since is
-// another file.
-struct FileStamp {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  long long modifiedNs = 0;
-  long long changedNs = 0;
-  bool operator==(const FileStamp&) const = default;
-};
-
-// Opens a plain file to read: -1 for a missing file, one larger than
-// maxBytes, or anything that is not a plain file (a FIFO, a device, a
-// folder), which is never waited on.
-int OpenPlainFile(const char* name, off_t maxBytes, FileStamp& stamp);
-// The stamp of a plain file without opening it; false when there is none.
-bool StampOfPlainFile(const char* name, FileStamp& stamp);
 
 // PNG (kit_png.cpp). The size from the signature and header alone; false
 // when the file is no PNG or the picture is over the caps.

@@ -24,7 +24,9 @@ FileStamp StampOf(const struct stat& st) {
 }  // namespace
 
 int OpenPlainFile(const char* name, off_t maxBytes, FileStamp& stamp) {
-  if (name == nullptr) return -1;
+  // Looked at first, as opening a device can do things of its own; then
+  // opened without waiting and looked at again, as it may have changed.
+  if (!StampOfPlainFile(name, stamp)) return -1;
   int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat st {};

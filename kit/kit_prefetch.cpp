@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "kit/kit_internal.h"
 #include "kit/kit_loading.h"
 
 namespace {
@@ -114,16 +115,12 @@ void Loader::Stop() {
 void StartThreads(std::size_t jobs) {
   unsigned wanted = std::min({kMaxThreads, std::max(1u, std::thread::hardware_concurrency()),
                               static_cast<unsigned>(jobs)});
-  sigset_t all;
-  sigset_t old;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, &old);
+  KitAllSignalsHeld held;
   try {
     for (unsigned i = 0; i < wanted; ++i) g_loader.threads.emplace_back(Worker);
   } catch (const std::system_error&) {
     // Fewer threads, or none: the main thread decodes what is left itself.
   }
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 bool HasSuffix(const std::string& name, const char* suffix) {

@@ -113,6 +113,14 @@ KitTerminationHeld::KitTerminationHeld() {
 
 KitTerminationHeld::~KitTerminationHeld() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
 
+KitAllSignalsHeld::KitAllSignalsHeld() {
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &saved_);
+}
+
+KitAllSignalsHeld::~KitAllSignalsHeld() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+
 bool KitTerminationAsked() { return g_terminated; }
 
 bool KitRunUntilTerminated(const std::function<bool()>& run) {
