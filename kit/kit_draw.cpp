@@ -47,11 +47,9 @@ SDL_Texture* DecodeHere(const char* fileName, PreparedPicture& picture) {
   FileStamp stamp;
   int fd = OpenPlainFile(fileName, kMaxPictureFileBytes, stamp);
   if (fd < 0) return nullptr;
-  uint8_t head[kPngHeadBytes];
   void* pixels = nullptr;
   int pitch = 0;
-  if (pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
-      PngSize(head, sizeof head, picture.width, picture.height)) {
+  if (PngFileSize(fd, picture.width, picture.height)) {
     picture.texture = KitLockedTexture(picture.width, picture.height, pixels, pitch);
   }
   if (picture.texture != nullptr &&

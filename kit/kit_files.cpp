@@ -3,7 +3,6 @@
 // half written. The frame never waits on the disk: what can fail in front
 // of the player is done at once, the syncs and the rename on a thread.
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -215,7 +214,7 @@ void RunCommit(Commit commit) {
 void StartCommit(const Commit& commit) {
   FileStores& s = Stores();
   s.outcome = kPending;
-  KitAllSignalsHeld held;
+  KitSignalsHeld held(KitSignalsHeld::kAll);
   try {
     s.worker = std::thread(RunCommit, commit);
   } catch (const std::system_error&) {

@@ -28,15 +28,18 @@ void KitSoundShutdown();
 // that much more of the WAV when one is asked for.
 void KitSoundClockAdvanced(int ms);
 
-// Termination signals (kit_process.cpp). StartupKit holds SIGTERM and SIGINT
-// off its thread while it runs, so that every thread started meanwhile keeps
-// them off too and they reach only the main thread's (SDL's) handler.
-class KitTerminationHeld {
+// Signals held off the calling thread for a while (kit_process.cpp); every
+// thread started meanwhile inherits that, so that signals reach only the
+// main thread. kTermination holds SIGTERM and SIGINT, for StartupKit (they
+// then reach only SDL's handler) and a message box (its watcher takes them);
+// kAll holds every signal, while the kit starts a loading or file thread.
+class KitSignalsHeld {
  public:
-  KitTerminationHeld();
-  ~KitTerminationHeld();
-  KitTerminationHeld(const KitTerminationHeld&) = delete;
-  KitTerminationHeld& operator=(const KitTerminationHeld&) = delete;
+  enum Which { kTermination, kAll };
+  explicit KitSignalsHeld(Which which);
+  ~KitSignalsHeld();
+  KitSignalsHeld(const KitSignalsHeld&) = delete;
+  KitSignalsHeld& operator=(const KitSignalsHeld&) = delete;
 
  private:
   sigset_t saved_;
@@ -61,18 +64,6 @@ int OpenPlainFile(const char* name, off_t maxBytes, FileStamp& stamp);
 // The stamp of a plain file without opening it; false when there is none.
 bool StampOfPlainFile(const char* name, FileStamp& stamp);
 
-// Every signal held off the calling thread while the kit starts a thread of
-// its own, which inherits that: signals are the main thread's to take.
-class KitAllSignalsHeld {
- public:
-  KitAllSignalsHeld();
-  ~KitAllSignalsHeld();
-  KitAllSignalsHeld(const KitAllSignalsHeld&) = delete;
-  KitAllSignalsHeld& operator=(const KitAllSignalsHeld&) = delete;
-
- private:
-  sigset_t saved_;
-};
 // ShowMessageBox: true once a termination signal has come during a box.
 bool KitTerminationAsked();
 // ShowMessageBox: runs the box; a termination signal meanwhile kills the

@@ -25,9 +25,11 @@ constexpr std::size_t kPngHeadBytes = 24;
 // PNG (kit_png.cpp). The size from the signature and header alone; false
 // when the file is no PNG or the picture is over the caps.
 bool PngSize(const uint8_t* head, std::size_t size, int& width, int& height);
-// Decodes a whole PNG file into 0xAARRGGBB rows of that size; a picture
-// without alpha comes out with its black keyed out to alpha 0.
-bool PngDecodeArgb(const std::vector<uint8_t>& file, int width, int height, void* pixels, int pitch);
+// The same from an open file's first bytes.
+bool PngFileSize(int fd, int& width, int& height);
+// Decodes a whole PNG held in memory into 0xAARRGGBB rows of that size; a
+// picture without alpha comes out with its black keyed out to alpha 0.
+bool PngDecodeArgb(const uint8_t* data, std::size_t size, int width, int height, void* pixels, int pitch);
 // The same from an open file, read from its start.
 bool PngDecodeFileArgb(int fd, int width, int height, void* pixels, int pitch);
 // Writes 0xAARRGGBB pixels as an RGBA PNG.

@@ -44,6 +44,12 @@ bool PngSize(const uint8_t* head, std::size_t size, int& width, int& height) {
   return true;
 }
 
+bool PngFileSize(int fd, int& width, int& height) {
+  uint8_t head[kPngHeadBytes];
+  return pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
+         PngSize(head, sizeof head, width, height);
+}
+
 namespace {
 
 // The rest of a decode, once the header has been read from wherever.
@@ -70,9 +76,9 @@ png_image NewImage() {
 
 }  // namespace
 
-bool PngDecodeArgb(const std::vector<uint8_t>& file, int width, int height, void* pixels, int pitch) {
+bool PngDecodeArgb(const uint8_t* data, std::size_t size, int width, int height, void* pixels, int pitch) {
   png_image image = NewImage();
-  return png_image_begin_read_from_memory(&image, file.data(), file.size()) != 0 &&
+  return png_image_begin_read_from_memory(&image, data, size) != 0 &&
          FinishDecode(image, width, height, pixels, pitch);
 }
 
@@ -92,9 +98,7 @@ bool PngDecodeFileArgb(int fd, int width, int height, void* pixels, int pitch) {
 }
 
 bool PngWriteArgb(const char* path, const uint32_t* pixels, int width, int height) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
+  png_image image = NewImage();
   image.width = static_cast<png_uint_32>(width);
   image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_BGRA;

@@ -7,8 +7,6 @@
 // threads end before the first frame, so the game's own code never runs
 // beside them.
 #include <dirent.h>
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,7 +33,7 @@ constexpr long long kMaxPrefetchPixels = 4LL << 20;
 constexpr off_t kMaxPrefetchSoundBytes = off_t{1} << 20;
 
 enum class Kind { kPicture, kSound };
-enum class State { kQueued, kRunning, kDone, kDropped };
+enum class State { kQueued, kRunning, kDone };
 
 struct Prefetch {
   Kind kind = Kind::kPicture;
@@ -82,6 +80,17 @@ void Decode(Prefetch& p) {
   p.fd = -1;
 }
 
+// Decodes one file taken off the queue, with the loader's lock let go
+// meanwhile; whoever waits for it hears when it is done.
+void Run(Prefetch& p, std::unique_lock<std::mutex>& hold) {
+  p.state = State::kRunning;
+  hold.unlock();
+  Decode(p);
+  hold.lock();
+  p.state = State::kDone;
+  g_loader.done.notify_all();
+}
+
 void Worker() {
   std::unique_lock<std::mutex> hold(g_loader.lock);
   for (;;) {
@@ -89,12 +98,7 @@ void Worker() {
     if (g_loader.queue.empty()) return;
     Prefetch* p = g_loader.queue.front();
     g_loader.queue.pop_front();
-    p->state = State::kRunning;
-    hold.unlock();
-    Decode(*p);
-    hold.lock();
-    p->state = State::kDone;
-    g_loader.done.notify_all();
+    Run(*p, hold);
   }
 }
 
@@ -102,8 +106,7 @@ void Loader::Stop() {
   {
     std::lock_guard<std::mutex> hold(lock);
     ending = true;
-    for (Prefetch* p : queue) p->state = State::kDropped;
-    queue.clear();
+    queue.clear();  // what no thread started on is never decoded
   }
   work.notify_all();
   for (std::thread& t : threads) t.join();
@@ -115,7 +118,7 @@ void Loader::Stop() {
 void StartThreads(std::size_t jobs) {
   unsigned wanted = std::min({kMaxThreads, std::max(1u, std::thread::hardware_concurrency()),
                               static_cast<unsigned>(jobs)});
-  KitAllSignalsHeld held;
+  KitSignalsHeld held(KitSignalsHeld::kAll);
   try {
     for (unsigned i = 0; i < wanted; ++i) g_loader.threads.emplace_back(Worker);
   } catch (const std::system_error&) {
@@ -144,13 +147,9 @@ std::vector<std::string> CandidateNames() {
 
 // A picture's size from its header, within what is left to prefetch.
 bool ReadSize(Prefetch& p, long long& pixelsLeft) {
-  uint8_t head[kPngHeadBytes];
   int w = 0;
   int h = 0;
-  if (pread(p.fd, head, sizeof head, 0) != static_cast<ssize_t>(sizeof head) ||
-      !PngSize(head, sizeof head, w, h) || static_cast<long long>(w) * h > pixelsLeft) {
-    return false;
-  }
+  if (!PngFileSize(p.fd, w, h) || static_cast<long long>(w) * h > pixelsLeft) return false;
   p.picture.width = w;
   p.picture.height = h;
   pixelsLeft -= static_cast<long long>(w) * h;
@@ -193,8 +192,9 @@ void Queue(std::unique_ptr<Prefetch> p) {
     }
   }
   std::lock_guard<std::mutex> hold(g_loader.lock);
-  g_loader.queue.push_back(p.get());
-  g_loader.files.push_back(std::move(p));
+  Prefetch* queued = p.get();
+  g_loader.files.push_back(std::move(p));  // kept first: the end frees whatever is kept
+  g_loader.queue.push_back(queued);        // left out, it is decoded when taken
   g_loader.work.notify_one();
 }
 
@@ -216,12 +216,9 @@ Prefetch* Find(const char* name, Kind kind) {
 bool Finish(Prefetch& p) {
   std::unique_lock<std::mutex> hold(g_loader.lock);
   if (p.state == State::kQueued) {
-    g_loader.queue.erase(std::find(g_loader.queue.begin(), g_loader.queue.end(), &p));
-    p.state = State::kRunning;
-    hold.unlock();
-    Decode(p);
-    hold.lock();
-    p.state = State::kDone;
+    auto queued = std::find(g_loader.queue.begin(), g_loader.queue.end(), &p);
+    if (queued != g_loader.queue.end()) g_loader.queue.erase(queued);
+    Run(p, hold);
   }
   g_loader.done.wait(hold, [&p] { return p.state == State::kDone; });
   return p.ok;
@@ -243,7 +240,9 @@ void KitPrefetchStart() {
   } catch (const std::bad_alloc&) {
     // Short of memory already: whatever was not handed over loads itself.
     for (auto& p : files) {
-      if (p != nullptr) close(p->fd);
+      if (p == nullptr) continue;
+      close(p->fd);
+      if (p->picture.texture != nullptr) SDL_DestroyTexture(p->picture.texture);
     }
   }
 }

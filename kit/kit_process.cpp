@@ -106,25 +106,18 @@ void Watch(const std::atomic<bool>& boxDone, std::vector<pid_t> before) {
 
 }  // namespace
 
-KitTerminationHeld::KitTerminationHeld() {
+KitSignalsHeld::KitSignalsHeld(Which which) {
   sigset_t signals = TerminationSignals();
+  if (which == kAll) sigfillset(&signals);
   pthread_sigmask(SIG_BLOCK, &signals, &saved_);
 }
 
-KitTerminationHeld::~KitTerminationHeld() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
-
-KitAllSignalsHeld::KitAllSignalsHeld() {
-  sigset_t all;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, &saved_);
-}
-
-KitAllSignalsHeld::~KitAllSignalsHeld() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+KitSignalsHeld::~KitSignalsHeld() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
 
 bool KitTerminationAsked() { return g_terminated; }
 
 bool KitRunUntilTerminated(const std::function<bool()>& run) {
-  KitTerminationHeld held;  // the watcher below inherits it, and waits for them
+  KitSignalsHeld held(KitSignalsHeld::kTermination);  // the watcher below inherits it
   std::atomic<bool> done{false};
   std::thread watcher;
   try {

@@ -3,7 +3,6 @@
 // and shut-down.
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "kit/kit_core.h"
 #include "kit/kit_loading.h"
@@ -22,14 +21,13 @@ constexpr int kIconResource = 101;
 constexpr int kInactiveWaitMs = 100;
 
 void ApplyIcon() {
-  std::vector<uint8_t> png(kKitIconPng, kKitIconPng + kKitIconPngSize);
   int w = 0;
   int h = 0;
-  if (KitSettings().iconId != kIconResource || !PngSize(png.data(), png.size(), w, h)) {
+  if (KitSettings().iconId != kIconResource || !PngSize(kKitIconPng, kKitIconPngSize, w, h)) {
     return;
   }
   SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (icon != nullptr && PngDecodeArgb(png, w, h, icon->pixels, icon->pitch)) {
+  if (icon != nullptr && PngDecodeArgb(kKitIconPng, kKitIconPngSize, w, h, icon->pixels, icon->pitch)) {
     SDL_SetWindowIcon(Kit().window, icon);
   }
   SDL_FreeSurface(icon);
@@ -218,7 +216,7 @@ void ChangeWindowMode(int windowed) {
 int StartupKit() {
   int result = -1;
   if (!Kit().started) {
-    KitTerminationHeld held;  // off the threads that start-up starts
+    KitSignalsHeld held(KitSignalsHeld::kTermination);  // off the threads start-up starts
     result = KitHeadlessChosen() ? StartHeadless() : StartWindow();
   }
   KitLog("StartupKit", {}, result);

@@ -54,14 +54,8 @@ for _ in $(seq 40); do
 done
 [ -z "$(windows_titled "ZORVA RACING")" ] || fail "the killed copy's window stayed"
 start_game "$(game_dir third)" third
-third="$game_pid"
-window="$(wait_window "ZORVA RACING" 5)"
-focus "$window"
-wait_picture "$window" "$work/third.png" 5 text 688 550 0 "PUSH [S] KEY"
-xdotool keydown Escape
-wait_exit "$third" 1
-xdotool keyup Escape
-[ "$exit_status" -eq 0 ] || fail "the new copy ended with status $exit_status after Escape"
+wait_title third
+escape_ends "$game_pid" "the new copy"
 
 echo "== standard input, output and error closed: the title, then the end on SIGTERM or Escape"
 for ending in TERM Escape; do
