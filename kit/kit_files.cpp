@@ -79,7 +79,7 @@ void Step(const char* step) {
 struct Target {
   std::string folder;
   std::string name;
-  bool replacesFile = false;  // a plain file is there, whose mode the new one keeps
+  bool replacesFile = false;  // a plain file is there, whose mode and group the new one keeps
 };
 
 void SplitPath(const std::string& path, Target& target) {
@@ -123,14 +123,22 @@ int OpenFolder(const std::string& folder) {
 
 // A file that exists but may not be written is a save failure, though the
 // rename could replace it. Opened for writing alone, never cut.
-bool ProbeWritable(int folder, const std::string& name, mode_t& mode) {
+bool ProbeWritable(int folder, const std::string& name, struct stat& old) {
   int fd = openat(folder, name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
-  struct stat st {};
-  bool plain = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  mode = st.st_mode & 07777;
+  bool plain = fstat(fd, &old) == 0 && S_ISREG(old.st_mode);
   close(fd);
   return plain;
+}
+
+// The new file is the old one's in all but its bytes: a best time shared
+// by a group stays the group's, wherever the player belongs to that group.
+// The mode comes last, as a change of group may clear bits of it.
+bool KeepOwnership(int fd, const struct stat& old) {
+  if (fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+    // not of that group: the file takes the player's, as any new file
+  }
+  return fchmod(fd, old.st_mode & 07777) == 0;
 }
 
 // Only a file made here and now is written: whatever had the name (a file
@@ -159,12 +167,12 @@ bool WriteAll(int fd, const Bytes& bytes) {
 // The part of a store the player must hear about at once: the target, the
 // probe, the temporary file, its mode and its bytes.
 bool WriteTemp(const Target& target, const Bytes& bytes, Commit& commit) {
-  mode_t mode = 0;
-  if (target.replacesFile && !ProbeWritable(commit.folder, target.name, mode)) return false;
+  struct stat old {};
+  if (target.replacesFile && !ProbeWritable(commit.folder, target.name, old)) return false;
   commit.file = CreateTemp(commit.folder, commit.temp);
   if (commit.file < 0) return false;
   Step("create");
-  if (target.replacesFile && fchmod(commit.file, mode) != 0) return false;
+  if (target.replacesFile && !KeepOwnership(commit.file, old)) return false;
   if (!WriteAll(commit.file, bytes)) return false;
   Step("write");
   return true;

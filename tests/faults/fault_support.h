@@ -26,6 +26,19 @@ constexpr int kNobody = 65534;
 
 inline bool RunningAsRoot() { return geteuid() == 0; }
 
+// A group the harness's user belongs to beside its own, as players share a
+// best time: 'users' (100) for the unprivileged user when root, else one of
+// the runner's own further groups; -1 when it has none.
+inline gid_t SharedGroup() {
+  if (RunningAsRoot()) return 100;
+  gid_t groups[64];
+  int count = getgroups(64, groups);
+  for (int i = 0; i < count; ++i) {
+    if (groups[i] != getegid()) return groups[i];
+  }
+  return static_cast<gid_t>(-1);
+}
+
 inline bool SetprivAvailable() { return std::system("setpriv --version >/dev/null 2>&1") == 0; }
 
 // Random bytes from a fixed seed: the same "garbage" file in every run.
@@ -50,9 +63,10 @@ inline void SetMode(const fs::path& path, fs::perms mode) { fs::permissions(path
 // The harness is copied beside the test's files first, so that the user
 // need not reach the build tree; `outer` takes the key script and trace.
 // A run that hangs (on a FIFO, say) is stopped after two minutes and fails.
+// With a group, the user belongs to that group too.
 class UnprivilegedHarness {
  public:
-  explicit UnprivilegedHarness(const fs::path& outer) : outer_(outer) {
+  explicit UnprivilegedHarness(const fs::path& outer, gid_t group = static_cast<gid_t>(-1)) : outer_(outer) {
     if (!RunningAsRoot()) {
       command_ = std::string(kTimeLimit) + ZORVA_REPLAY;
       return;
@@ -63,7 +77,9 @@ class UnprivilegedHarness {
                       fs::perms::others_read | fs::perms::others_exec);
     GiveToRunner(outer);
     command_ = std::string(kTimeLimit) + "setpriv --reuid=" + std::to_string(kNobody) +
-               " --regid=" + std::to_string(kNobody) + " --clear-groups " + copy.string();
+               " --regid=" + std::to_string(kNobody) +
+               (group == static_cast<gid_t>(-1) ? " --clear-groups " : " --groups=" + std::to_string(group) + " ") +
+               copy.string();
   }
   ReplayResult Run(const fs::path& game, const std::string& keys, int frames) const {
     return RunReplay(outer_, keys, frames, "--dir " + game.string(), command_);

@@ -1,6 +1,7 @@
 // The best-time file as the player may leave it: missing, empty, short, long,
-// a directory, read-only, write-only, a FIFO, a link to a file elsewhere, or
-// in a working directory that cannot be written; beside it a temporary file
+// a directory, read-only, write-only, a FIFO, a link to a file elsewhere,
+// shared by a group, or in a working directory that cannot be written;
+// beside it a temporary file
 // left behind, a FIFO or a link in its place. Started and left at the title,
 // or raced to a win by the player. The harness shows the boxes and the best
 // time the game holds.
@@ -8,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <iostream>
 #include <iterator>
 #include <optional>
 
@@ -20,7 +22,7 @@ using faults::Bytes;
 
 enum class Setup {
   kMissing, kBytes, kDirectory, kReadOnlyFile, kReadOnlyDir, kWriteOnlyFile, kPrivateFile, kFifo,
-  kStaleTemp, kFifoTemp, kLinkedTemp, kLinkedFile
+  kStaleTemp, kFifoTemp, kLinkedTemp, kLinkedFile, kGroupFile
 };
 
 struct ScoreCase {
@@ -69,6 +71,20 @@ void PlayersFifo(const fs::path& path) {
 }
 
 const fs::perms kPrivate = fs::perms::owner_read | fs::perms::owner_write;
+const fs::perms kGroupShared = kPrivate | fs::perms::group_read | fs::perms::group_write | fs::perms::others_read;
+
+// Another player's best time, shared with the harness's user by a group, in
+// a folder that group may write; as root the other player is uid 65533.
+void GroupsFile(const fs::path& folder, const fs::path& score, const Bytes& bytes) {
+  gid_t group = faults::SharedGroup();
+  uid_t owner = faults::RunningAsRoot() ? 65533 : geteuid();
+  TempWorkDir::WriteBytes(score.string(), bytes);
+  ASSERT_EQ(chown(score.c_str(), owner, group), 0);
+  faults::SetMode(score, kGroupShared);
+  ASSERT_EQ(chown(folder.c_str(), static_cast<uid_t>(-1), group), 0);
+  faults::SetMode(folder, fs::perms::owner_all | fs::perms::group_all | fs::perms::others_read |
+                              fs::perms::others_exec);
+}
 
 // Another file of the player's outside the game's folder, and the folder
 // that holds the real best time when score.dat links to it.
@@ -87,6 +103,7 @@ void PrepareScore(const ScoreCase& c, const fs::path& outer, const fs::path& gam
     case Setup::kReadOnlyDir:
       if (!c.content.empty()) PlayersFile(score, c.content);
       break;
+    case Setup::kGroupFile: GroupsFile(game, score, c.content); break;
     case Setup::kLinkedFile:
       fs::create_directory(KeptBest(outer).parent_path());
       faults::GiveToRunner(KeptBest(outer).parent_path());
@@ -117,7 +134,7 @@ void Prepare(const ScoreCase& c, const fs::path& outer, const fs::path& game) {
   if (c.setup == Setup::kReadOnlyFile) faults::SetMode(score, readOnly);
   if (c.setup == Setup::kReadOnlyDir) {
     faults::SetMode(game, readExec);
-  } else {
+  } else if (c.setup != Setup::kGroupFile) {
     faults::GiveToRunner(game);  // the player may write in the directory
   }
 }
@@ -134,6 +151,12 @@ void CheckAroundScore(const ScoreCase& c, const fs::path& outer, const fs::path&
   }
   if (c.setup == Setup::kPrivateFile) {
     EXPECT_EQ(ModeOf(score), kPrivate);
+  }
+  if (c.setup == Setup::kGroupFile) {
+    struct stat info {};
+    ASSERT_EQ(stat(score.c_str(), &info), 0);
+    EXPECT_EQ(info.st_gid, faults::SharedGroup()) << "the group's best time left the group";
+    EXPECT_EQ(ModeOf(score), kGroupShared);
   }
   if (c.setup == Setup::kLinkedFile) {
     EXPECT_TRUE(fs::is_symlink(score));
@@ -184,13 +207,20 @@ TEST(ScoreFaults, EachBrokenBestTimeFileGivesItsBoxesAndBestTime) {
        kWinSec, kWin},
       {"a link to a 0600 file in another folder, a win", Setup::kLinkedFile, k200, true, kNoBox, 200, kWinSec,
        kWin},
+      {"another player's 0664 file of a group both are in, a win", Setup::kGroupFile, k200, true, kNoBox, 200,
+       kWinSec, kWin},
   };
+  const gid_t group = faults::SharedGroup();
   for (const ScoreCase& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.setup == Setup::kGroupFile && group == static_cast<gid_t>(-1)) {
+      std::cout << "skipped '" << c.name << "': the user running the tests is in no further group\n";
+      continue;
+    }
     TempWorkDir outer(false);
     fs::path game = outer.path() / "game";
     Prepare(c, outer.path(), game);
-    faults::UnprivilegedHarness harness(outer.path());
+    faults::UnprivilegedHarness harness(outer.path(), c.setup == Setup::kGroupFile ? group : static_cast<gid_t>(-1));
 
     ReplayResult run = c.playerWins ? harness.Run(game, winningKeys, kWinFrames) : harness.Run(game, "", 3);
 
