@@ -38,7 +38,7 @@ struct KitState {
   SDL_Texture* backBuffer = nullptr;
   int drawTarget = BackBuffer;
   std::vector<KitImage> images;  // the handle is the index
-  int lockFd = -1;               // the one-copy lock, held while the window is open
+  int lockFd = -1;               // the game folder's one-copy lock, held until shut-down
   bool focused = false;
   bool minimised = false;
   bool closed = false;

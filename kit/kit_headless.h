@@ -40,6 +40,9 @@ struct HeadlessOptions {
   // start-up's clock value on, and ShutdownKit writes the mix here as a
   // 16-bit stereo 44100 Hz WAV. Empty: nothing is mixed.
   std::string wavFile;
+  // Harness: the game folder's one-copy lock, taken as the game takes it.
+  // Tests in one process leave it off: they start side by side in one folder.
+  bool oneCopy = false;
 };
 
 // Tests and harness, before StartupKit: the next start-up is headless.

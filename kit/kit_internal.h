@@ -67,6 +67,6 @@ bool StampOfPlainFile(const char* name, FileStamp& stamp);
 // ShowMessageBox: true once a termination signal has come during a box.
 bool KitTerminationAsked();
 // ShowMessageBox: runs the box; a termination signal meanwhile kills the
-// process that shows it, so that it returns. True when run returned true or
-// such a signal cut it short.
+// process that shows it, so that it returns, and the game going kills it.
+// True when run returned true or such a signal cut it short.
 bool KitRunUntilTerminated(const std::function<bool()>& run);

@@ -1,10 +1,13 @@
-// The game as a process: its standard files, and the termination signals
-// (SIGTERM, SIGINT) that must end it even while a message box holds it.
+// The game as a process: its standard files, the termination signals
+// (SIGTERM, SIGINT) that must end it even while a message box holds it, and
+// its children, which end with it.
 // Linked into every program with the kit, since the window's start-up and
 // message boxes call in here.
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -13,6 +16,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -104,6 +108,23 @@ void Watch(const std::atomic<bool>& boxDone, std::vector<pid_t> before) {
   }
 }
 
+// SDL draws a message box in a process it forks and never execs. Killed
+// outright, the game would leave that box on screen with no game behind it,
+// so every child the game forks is killed when the game goes.
+pid_t g_forkingGame = 0;
+
+void NoteForkingGame() { g_forkingGame = getpid(); }
+
+void DieWithTheGame() {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != g_forkingGame) _exit(1);  // the game went before that took hold
+}
+
+void ChildrenDieWithTheGame() {
+  static std::once_flag once;
+  std::call_once(once, [] { pthread_atfork(NoteForkingGame, nullptr, DieWithTheGame); });
+}
+
 }  // namespace
 
 KitSignalsHeld::KitSignalsHeld(Which which) {
@@ -117,6 +138,7 @@ KitSignalsHeld::~KitSignalsHeld() { pthread_sigmask(SIG_SETMASK, &saved_, nullpt
 bool KitTerminationAsked() { return g_terminated; }
 
 bool KitRunUntilTerminated(const std::function<bool()>& run) {
+  ChildrenDieWithTheGame();
   KitSignalsHeld held(KitSignalsHeld::kTermination);  // the watcher below inherits it
   std::atomic<bool> done{false};
   std::thread watcher;

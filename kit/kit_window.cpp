@@ -90,15 +90,20 @@ bool OnRealDisplay() {
   return asked != nullptr && name == asked;
 }
 
+// A second copy in this game folder ends here, before anything is made.
+bool TakeFolderLock() {
+  KitState& k = Kit();
+  k.lockFd = KitAcquireInstanceLock();
+  if (k.lockFd != -1) return true;
+  std::fprintf(stderr, "zorva-racing: another copy is already running\n");
+  k = KitState();
+  return false;
+}
+
 int StartWindow() {
   KitState& k = Kit();
   const KitSetup& setup = KitSettings();
-  k.lockFd = KitAcquireInstanceLock();
-  if (k.lockFd == -1) {
-    std::fprintf(stderr, "zorva-racing: another copy is already running\n");
-    k = KitState();
-    return -1;
-  }
+  if (!TakeFolderLock()) return -1;
   // Skips a GL context that the software renderer never uses.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return FailWindow(SDL_GetError());
@@ -124,6 +129,7 @@ int StartWindow() {
 int StartHeadless() {
   KitState& k = Kit();
   const KitSetup& setup = KitSettings();
+  if (KitOptions().oneCopy && !TakeFolderLock()) return -1;
   SDL_Init(0);
   k.surface = SDL_CreateRGBSurfaceWithFormat(0, setup.width, setup.height, 32,
                                              SDL_PIXELFORMAT_RGB888);

@@ -119,6 +119,7 @@ HeadlessOptions OptionsFor(const ReplayArgs& args, const std::vector<KeySpan>& k
   options.render = !args.shots.empty();
   options.shots = args.shots;
   options.wavFile = args.wavFile;
+  options.oneCopy = true;  // a second run in one folder would share score.dat
   options.keyHeld = [&keys](int pass, int code) { return ScriptHolds(keys, pass, code); };
   options.onCall = args.draws ? TraceDrawOrEvent : TraceEvent;
   // The trace is written as the calls happen, so the kit's own record of them
@@ -160,8 +161,8 @@ int main(int argc, char** argv) {
 
   KitUseHeadless(OptionsFor(args, keys));
   g_game = new CGameMain();
-  g_game->Run();
+  bool started = g_game->Run() == 0;  // not when another run holds DIR
   delete g_game;
-  if (!TraceClosedWhole(args)) return 1;
+  if (!TraceClosedWhole(args) || !started) return 1;
   return WavWritten(args.wavFile) ? 0 : 1;
 }

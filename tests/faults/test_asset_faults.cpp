@@ -193,10 +193,13 @@ TEST(AssetFaults, MemoryRunningOutWhileLoadingShowsTheLoadBoxNeverAnAbort) {
     SCOPED_TRACE(std::to_string(mb) + " MB of address space");
     std::string limited = "ulimit -v " + std::to_string(mb * 1024) + "; exec " ZORVA_REPLAY;
     ReplayResult run = RunReplay(dir.path(), "", 3, "", limited);
-    ASSERT_EQ(run.exitCode, 0);
     if (run.passes.empty() && run.events.empty()) {
+      EXPECT_EQ(run.exitCode, 1);
       ++refused;  // too little even to open the window: the kit refuses to start
-    } else if (run.passes.empty()) {
+      continue;
+    }
+    ASSERT_EQ(run.exitCode, 0);
+    if (run.passes.empty()) {
       EXPECT_EQ(run.events, std::vector<std::string>{"box LOAD FILE ERROR"});
       ++boxed;
     } else {

@@ -3,6 +3,9 @@
 // the drawing calls of its passes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -62,6 +65,27 @@ TEST_F(ReplayTest, ATraceThatCannotBeWrittenWholeFailsTheRun) {
   std::ifstream err(Path("stderr.txt"));
   std::string message((std::istreambuf_iterator<char>(err)), {});
   EXPECT_NE(message.find("cannot write the whole trace to /dev/full"), std::string::npos) << message;
+}
+
+// A run shares score.dat with whatever runs in its folder, so while another
+// copy holds the folder's lock (here this test) it ends before it starts.
+TEST_F(ReplayTest, ARunInTheFolderOfARunningCopyEndsBeforeItStarts) {
+  int lock = open(Path("zorva-racing.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(lock, 0);
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  ASSERT_EQ(fcntl(lock, F_SETLK, &whole), 0);
+  ReplayResult held = RunReplay(dir.path(), "", 3);
+  std::ifstream err(Path("stderr.txt"));
+  std::string message((std::istreambuf_iterator<char>(err)), {});
+  close(lock);
+  ReplayResult after = RunReplay(dir.path(), "", 3);
+
+  EXPECT_EQ(held.exitCode, 1);
+  EXPECT_TRUE(held.lines.empty());
+  EXPECT_EQ(message, "zorva-racing: another copy is already running\n");
+  EXPECT_EQ(after.exitCode, 0);
+  EXPECT_EQ(after.passes.size(), 3u);
 }
 
 TEST_F(ReplayTest, AMissingAssetShowsTheLoadBoxAndRunsNoPass) {

@@ -1,7 +1,6 @@
 // The headless kit's script: clock, passes, keys, shots, message boxes and
 // the call record that the game's tests read.
 #include <fcntl.h>
-#include <sys/file.h>
 
 #include <cstdlib>
 #include <string>
@@ -159,14 +158,12 @@ TEST_F(KitHeadless, RunsWithoutADisplay) {
 }
 
 // A window start-up that cannot open its window undoes itself: a headless
-// start-up after it works and the lock it took is free again.
+// start-up after it works and the game folder's lock it took is free again.
 TEST_F(KitHeadless, FailedWindowStartupUndoesItself) {
   const char* display = std::getenv("DISPLAY");
   std::string saved = display != nullptr ? display : "";
-  const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
-  std::string savedRuntime = oldRuntime != nullptr ? oldRuntime : "";
-  std::string runtime = Path("");
-  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(Path(""));
   setenv("SDL_VIDEODRIVER", "x11", 1);
   unsetenv("DISPLAY");
   KitUseWindow();
@@ -174,14 +171,16 @@ TEST_F(KitHeadless, FailedWindowStartupUndoesItself) {
   EXPECT_EQ(StartupKit(), -1);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("zorva-racing: cannot open a window"), std::string::npos) << err;
-  int lock = open(Path("zorva-racing.lock").c_str(), O_RDWR | O_CLOEXEC);
+  // An open-file lock conflicts even with this process's own record lock.
+  int lock = open("zorva-racing.lock", O_RDWR | O_CLOEXEC);
   ASSERT_GE(lock, 0);
-  EXPECT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  EXPECT_EQ(fcntl(lock, F_OFD_SETLK, &whole), 0);
   close(lock);
+  std::filesystem::current_path(before);
   unsetenv("SDL_VIDEODRIVER");
   if (display != nullptr) setenv("DISPLAY", saved.c_str(), 1);
-  if (oldRuntime != nullptr) setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
-  else unsetenv("XDG_RUNTIME_DIR");
   Start();
   Background(kGreen);
   EXPECT_EQ(KitReadPixel(0, 0), kGreen);

@@ -1,7 +1,9 @@
 # Shared by the game's window tests (sourced): a private Xvfb per display, the
 # game started in a fresh working directory, windows found by their title,
 # keys, screenshots read back by pixels.py, and every process started here
-# stopped by its id when the test ends.
+# stopped by its id when the test ends. Every wait is on an event (a window
+# mapped, a picture drawn, a process ended) and its deadline allows for a
+# machine busy with other work: on a quiet one each takes a fraction of it.
 set -euo pipefail
 # A failure inside $(...) ends the test, not only that subshell.
 shopt -s inherit_errexit
@@ -14,7 +16,7 @@ work="$(mktemp -d)"
 main_shell=$BASHPID  # only this shell cleans up, never a subshell that fails
 started=()  # every process id this test started, in order
 export SDL_VIDEODRIVER=x11
-export XDG_RUNTIME_DIR="$work/runtime"  # the one-copy lock of this test alone
+export XDG_RUNTIME_DIR="$work/runtime"  # nothing of the caller's session reaches the game
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY
 
@@ -68,22 +70,33 @@ no_fallen_box() {
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
+# Runs a command until it succeeds, for up to SECONDS; false after that.
+until_true() {
+  local seconds="$1" until
+  shift
+  until=$(($(now_ms) + seconds * 1000))
+  until "$@"; do
+    [ "$(now_ms)" -lt "$until" ] || return 1
+    no_fallen_box
+    sleep 0.05
+  done
+}
+
+x_answers() { xwininfo -root >/dev/null 2>&1; }
+
 # Starts an Xvfb of its own and points DISPLAY at it, once it answers.
+# -noreset: by default the server resets itself whenever its last client
+# leaves, and a client that connects meanwhile is dropped; between the
+# tests' own short-lived clients (xwininfo, xdotool) that is often, and the
+# game then fails to open its window ("x11 not available").
 start_xvfb() {
   local name="${1:-xvfb}"
-  Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/$name.display" 2>"$work/$name.xvfb.log" &
+  Xvfb -displayfd 5 -noreset -screen 0 1280x1024x24 -nolisten tcp \
+    5>"$work/$name.display" 2>"$work/$name.xvfb.log" &
   started+=($!)
-  for _ in $(seq 100); do
-    [ -s "$work/$name.display" ] && break
-    sleep 0.05
-  done
-  [ -s "$work/$name.display" ] || fail "Xvfb did not start: $(cat "$work/$name.xvfb.log")"
+  until_true 30 test -s "$work/$name.display" || fail "Xvfb did not start: $(cat "$work/$name.xvfb.log")"
   export DISPLAY=":$(head -n1 "$work/$name.display")"
-  for _ in $(seq 40); do
-    xwininfo -root >/dev/null 2>&1 && return 0
-    sleep 0.05
-  done
-  fail "Xvfb on $DISPLAY does not answer: $(cat "$work/$name.xvfb.log")"
+  until_true 30 x_answers || fail "Xvfb on $DISPLAY does not answer: $(cat "$work/$name.xvfb.log")"
 }
 
 # A fresh working directory with the game's assets and, unless "none" is
@@ -97,11 +110,15 @@ game_dir() {
 }
 
 # Starts the game in a directory; its id is left in game_pid, its output in
-# $work/NAME.out and .err. A third argument gives it a lock of its own.
+# $work/NAME.out and .err. Further arguments go before it on env's command
+# line (VAR=VALUE, -u VAR). When set, game_umask is its umask and
+# game_command the words that start it in place of the game alone.
 start_game() {
-  local dir="$1" name="$2" runtime="${3:-$XDG_RUNTIME_DIR}"
-  mkdir -p -m 700 "$runtime"
-  (cd "$dir" && XDG_RUNTIME_DIR="$runtime" exec "$ZORVA_BINARY") >"$work/$name.out" 2>"$work/$name.err" &
+  local dir="$1" name="$2"
+  shift 2
+  # shellcheck disable=SC2086  # game_command is words
+  (cd "$dir" && umask "${game_umask:-$(umask)}" && exec env "$@" ${game_command:-"$ZORVA_BINARY"}) \
+    >"$work/$name.out" 2>"$work/$name.err" &
   game_pid=$!
   started+=("$game_pid")
 }
@@ -112,32 +129,28 @@ windows_titled() {
   xwininfo -root -children | awk -v want=" \"$1\": " 'index($0, want) { print $1 }'
 }
 
+window_titled() { [ -n "$(windows_titled "$1")" ]; }
+no_window_titled() { [ -z "$(windows_titled "$1")" ]; }
+windows_titled_count() { [ "$(windows_titled "$1" | wc -l)" -eq "$2" ]; }
+
 # Waits up to SECONDS for a window of that title and prints its id.
 wait_window() {
-  local title="$1" seconds="${2:-10}" id
-  for _ in $(seq $((seconds * 20))); do
-    id="$(windows_titled "$title" | head -n1)"
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    no_fallen_box
-    sleep 0.05
-  done
-  fail "no window titled '$title' within $seconds s"
+  local title="$1" seconds="${2:-30}"
+  until_true "$seconds" window_titled "$title" || fail "no window titled '$title' within $seconds s"
+  windows_titled "$title" | head -n1
 }
 
 # The kit holds the game while its window is inactive; there is no window
 # manager to make it active.
 focus() { xdotool windowfocus --sync "$1"; }
 
+gone() { ! kill -0 "$1" 2>/dev/null; }
+
 # Waits up to SECONDS for a process this test started to end; its exit
 # status is left in exit_status.
 wait_exit() {
   local pid="$1" seconds="$2"
-  for _ in $(seq $((seconds * 20))); do
-    kill -0 "$pid" 2>/dev/null || break
-    no_fallen_box
-    sleep 0.05
-  done
-  kill -0 "$pid" 2>/dev/null && fail "process $pid still runs after $seconds s"
+  until_true "$seconds" gone "$pid" || fail "process $pid still runs after $seconds s"
   exit_status=0
   wait "$pid" || exit_status=$?
 }

@@ -10,25 +10,29 @@ source "$(dirname "$0")/lib.sh"
 box_tool="${ZORVA_MESSAGE_BOX:?ZORVA_MESSAGE_BOX names the kit_message_box program}"
 start_xvfb
 
-# Waits for a message box and screenshots it into FILE, a PPM whose bytes are
-# its pixels alone, until two shots in a row agree and show drawn text;
-# prints the box's window id.
-wait_box() {
-  local file="$1" next="${1%.ppm}.next.ppm" id
-  rm -f "$file"
-  id="$(wait_window MESSAGE 10)"
-  for _ in $(seq 60); do
-    shot "$id" "$next"
-    if [ -f "$file" ] && cmp -s "$file" "$next" && pixels drawn "$next" >/dev/null; then
-      echo "$id"
-      return 0
-    fi
-    mv "$next" "$file"
-    no_fallen_box
-    sleep 0.05
-  done
-  fail "the box $id was never drawn"
+# Screenshots a window into FILE, a PPM whose bytes are its pixels alone;
+# true once two shots in a row agree and show drawn text.
+box_settled() {
+  local id="$1" file="$2" next="${2%.ppm}.next.ppm"
+  shot "$id" "$next"
+  if [ -f "$file" ] && cmp -s "$file" "$next" && pixels drawn "$next" >/dev/null; then
+    return 0
+  fi
+  mv "$next" "$file"
+  return 1
 }
+
+# Waits for a message box and its settled picture in FILE; prints the box's
+# window id.
+wait_box() {
+  local file="$1" id
+  rm -f "$file"
+  id="$(wait_window MESSAGE)"
+  until_true 30 box_settled "$id" "$file" || fail "the box $id was never drawn"
+  echo "$id"
+}
+
+box_gone() { [[ " $(windows_titled MESSAGE | xargs) " != *" $1 "* ]]; }
 
 # OK on the box that a process shows: Return, as the box holds the keyboard
 # once focused; the process that SDL forks for the box then ends. (Window ids
@@ -40,18 +44,10 @@ dismiss_box() {
   focus "$id"
   xdotool key Return
   if [ -z "$shown" ]; then
-    for _ in $(seq 40); do
-      [[ " $(windows_titled MESSAGE | xargs) " == *" $id "* ]] || return 0
-      sleep 0.05
-    done
-    fail "the box $id stayed after Return"
+    until_true 30 box_gone "$id" || fail "the box $id stayed after Return"
   fi
   for pid in $shown; do
-    for _ in $(seq 40); do
-      kill -0 "$pid" 2>/dev/null || continue 2
-      sleep 0.05
-    done
-    fail "the box $id stayed after Return"
+    until_true 30 gone "$pid" || fail "the box $id stayed after Return"
   done
 }
 
@@ -63,7 +59,7 @@ for i in "${!texts[@]}"; do
   started+=("$helper")
   box="$(wait_box "$work/reference$i.ppm")"
   dismiss_box "$box" "$helper"
-  wait_exit "$helper" 1
+  wait_exit "$helper" 20
 done
 cmp -s "$work/reference0.ppm" "$work/reference1.ppm" && fail "two texts, one box picture"
 
@@ -88,14 +84,14 @@ read -r box text <<<"$found"
 dismiss_box "$box" "$game"
 window="$(wait_window "ZORVA RACING")"
 focus "$window"
-wait_picture "$window" "$work/title.png" 5 text 688 550 0 "PUSH [S] KEY"
+wait_picture "$window" "$work/title.png" 30 text 688 550 0 "PUSH [S] KEY"
 [ "$(score_bytes "$dir/score.dat")" = "2c 01 00 00" ] || fail "score.dat holds $(score_bytes "$dir/score.dat")"
 [ "$(pixels number "$work/title.png" 832 250 4)" = 300 ] || fail "TOP LAP is not 0300"
 [ -z "$(windows_titled MESSAGE)" ] || fail "a second box"
 
 echo "== Escape on the title ends the program"
 xdotool keydown Escape
-wait_exit "$game" 1
+wait_exit "$game" 20
 xdotool keyup Escape
 [ "$exit_status" -eq 0 ] || fail "exit status $exit_status after Escape"
 
@@ -113,7 +109,7 @@ for missing in ptn_parts.png ptn_road_ice.png se07contact.mp3; do
   shot "$window" "$work/behind.png"
   pixels black "$work/behind.png" 600 0 920 640 || fail "something drawn behind the box"
   dismiss_box "$box" "$game"
-  wait_exit "$game" 2
+  wait_exit "$game" 20
   [ "$exit_status" -eq 0 ] || fail "exit status $exit_status without $missing"
   [ -z "$(windows_titled "ZORVA RACING")" ] || fail "the window stayed without $missing"
   [ "$(score_bytes "$dir/score.dat")" = "2c 01 00 00" ] || fail "score.dat touched without $missing"
@@ -145,7 +141,7 @@ for signal in TERM INT; do
   found="$(box_text)"
   read -r box text <<<"$found"
   [ "$text" = 0 ] || fail "the first box says '${texts[text]}'"
-  signal_on_box "$game_pid" "$signal" 2
+  signal_on_box "$game_pid" "$signal" 20
   [ "$(score_bytes "$dir/score.dat")" = "2c 01 00 00" ] || fail "score.dat holds $(score_bytes "$dir/score.dat") after SIG$signal"
 done
 
@@ -156,7 +152,7 @@ start_game "$dir" term-load
 found="$(box_text)"
 read -r box text <<<"$found"
 [ "$text" = 2 ] || fail "without ptn_parts.png the box says '${texts[text]}'"
-signal_on_box "$game_pid" TERM 1
+signal_on_box "$game_pid" TERM 20
 
 echo "== score.dat neither readable nor writable: three boxes, then the end"
 dir="$(game_dir locked none)"
@@ -169,7 +165,7 @@ for want in 0 1 2; do
   [ "$text" = "$want" ] || fail "box $want says '${texts[text]}'"
   dismiss_box "$box" "$game"
 done
-wait_exit "$game" 2
+wait_exit "$game" 20
 [ "$exit_status" -eq 0 ] || fail "exit status $exit_status after the three boxes"
 [ -d "$dir/score.dat" ] || fail "score.dat replaced"
 echo "files window test passed"

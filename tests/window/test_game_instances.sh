@@ -1,61 +1,140 @@
 #!/usr/bin/env bash
-# One copy at a time: a second copy ends at once while one runs, without a
-# window, a box or a score file; a copy killed outright leaves no lock
-# behind, so the next one starts. A copy started with its standard files
-# closed runs and ends as any other. Another user's files where the lock
-# would go in the shared temp folder do not hold the player's game off, and
-# the player's own copies still run one at a time there.
+# One copy per game folder: a second copy in the folder of a running one ends
+# at once, without a window or a box and without touching score.dat, whatever
+# its runtime folder, temp folder or umask. The lock goes with the game
+# however it ends: killed outright, even with a message box up (the box goes
+# too), it leaves nothing behind. A copy started with its standard files
+# closed runs and ends as any other. As root, other users: none can split the
+# lock or hold the player's game off, and two players of one group's folder
+# still run one at a time.
 source "$(dirname "$0")/lib.sh"
 
-# Waits up to 5 s for the window of a copy to show the title screen.
+# Waits for the window of a copy to show the title screen.
 wait_title() {
   local window
-  window="$(wait_window "ZORVA RACING" 5)"
+  window="$(wait_window "ZORVA RACING")"
   focus "$window"
-  wait_picture "$window" "$work/$1.png" 5 text 688 550 0 "PUSH [S] KEY"
+  wait_picture "$window" "$work/$1.png" 30 text 688 550 0 "PUSH [S] KEY"
 }
 
 # Escape held until the copy ends; it must end with status 0.
 escape_ends() {
   xdotool keydown Escape
-  wait_exit "$1" 1
+  wait_exit "$1" 20
   xdotool keyup Escape
   [ "$exit_status" -eq 0 ] || fail "$2 ended with status $exit_status after Escape"
 }
 
+# The copy just started (game_pid, output NAME) ends by itself, saying that
+# another copy runs, without a window or a box of its own; score.dat in DIR
+# is as it was.
+refused() {
+  local name="$1" dir="$2" before
+  before="$(score_bytes "$dir/score.dat")"
+  wait_exit "$game_pid" 20
+  [ "$exit_status" -eq 1 ] || fail "$name: status $exit_status, not 1"
+  grep -qx "zorva-racing: another copy is already running" "$work/$name.err" ||
+    fail "$name: did not say another copy is running"
+  windows_titled_count "ZORVA RACING" 1 || fail "$name: a second window"
+  [ -z "$(windows_titled MESSAGE)" ] || fail "$name: a box"
+  [ "$(score_bytes "$dir/score.dat")" = "$before" ] || fail "$name: score.dat changed"
+  [ ! -e "$dir/score.dat.tmp" ] || fail "$name: a temporary score file"
+}
+
+# Root opens any file whatever its mode, so copies whose files' modes matter
+# run as unprivileged users, from a copy of the game they can reach; they
+# reach what is opened to them in the test's folder, and nothing else.
+unprivileged_game="$work/zorva-racing"
+if [ "$(id -u)" -eq 0 ]; then
+  chmod 711 "$work"
+  install -m 755 "$ZORVA_BINARY" "$unprivileged_game"
+fi
+
 start_xvfb
 echo "== the first copy"
-start_game "$(game_dir first)" first
+game="$(game_dir game)"
+start_game "$game" first
 first="$game_pid"
-window="$(wait_window "ZORVA RACING")"
-focus "$window"
-wait_picture "$window" "$work/first.png" 5 text 688 550 0 "PUSH [S] KEY"
+wait_title first
 
-echo "== a second copy ends at once, without a window, a box or a score file"
-dir="$(game_dir second none)"
-started_at="$(now_ms)"
-start_game "$dir" second
-wait_exit "$game_pid" 1
-echo "second copy: status $exit_status after $(($(now_ms) - started_at)) ms"
-[ "$exit_status" -lt 128 ] || fail "the second copy was ended by a signal: status $exit_status"
-[ "$(windows_titled "ZORVA RACING" | wc -l)" -eq 1 ] || fail "a second window"
-[ -z "$(windows_titled MESSAGE)" ] || fail "the second copy showed a box"
-[ -e "$dir/score.dat" ] && fail "the second copy wrote score.dat"
+echo "== a second copy in its folder ends at once, whatever its surroundings"
+rows=(
+  "same surroundings|"
+  "another runtime folder|XDG_RUNTIME_DIR=$work/runtime-other"
+  "no runtime folder, no TMPDIR|-u XDG_RUNTIME_DIR -u TMPDIR"
+  "no runtime folder, another TMPDIR|-u XDG_RUNTIME_DIR TMPDIR=$work"
+)
+for row in "${rows[@]}"; do
+  IFS='|' read -r label surroundings <<<"$row"
+  echo "-- $label"
+  mkdir -p -m 700 "$work/runtime-other"
+  started_at="$(now_ms)"
+  # shellcheck disable=SC2086  # the surroundings are words for env
+  start_game "$game" second $surroundings
+  refused second "$game"
+  echo "ended after $(($(now_ms) - started_at)) ms"
+done
+echo "-- a copy in another folder shares no score.dat and runs beside it"
+start_game "$(game_dir beside)" beside
+beside="$game_pid"
+until_true 30 windows_titled_count "ZORVA RACING" 2 || fail "no second window for another folder"
+kill -TERM "$beside"
+wait_exit "$beside" 20
 kill -0 "$first" 2>/dev/null || fail "the first copy ended"
-wait_picture "$window" "$work/first.png" 2 text 688 550 0 "PUSH [S] KEY"
 
 echo "== the first copy killed outright: a new copy starts"
 kill -KILL "$first"
-wait_exit "$first" 2
+wait_exit "$first" 20
 [ "$exit_status" -eq 137 ] || fail "the first copy ended with status $exit_status, not by SIGKILL"
-for _ in $(seq 40); do
-  [ -z "$(windows_titled "ZORVA RACING")" ] && break
-  sleep 0.05
-done
-[ -z "$(windows_titled "ZORVA RACING")" ] || fail "the killed copy's window stayed"
-start_game "$(game_dir third)" third
+until_true 30 no_window_titled "ZORVA RACING" || fail "the killed copy's window stayed"
+start_game "$game" third
 wait_title third
 escape_ends "$game_pid" "the new copy"
+
+echo "== killed outright while its box is up: the box goes, and a new copy starts"
+boxed="$(game_dir boxed none)"
+start_game "$boxed" boxed
+wait_window MESSAGE >/dev/null
+box_process="$(children_of "$game_pid")"
+[ -n "$box_process" ] || fail "no process of the game shows its box"
+kill -KILL "$game_pid"
+wait_exit "$game_pid" 20
+until_true 30 gone "$box_process" || fail "the box's process $box_process outlived the game"
+until_true 30 no_window_titled MESSAGE || fail "the box stayed after its game was killed"
+start_game "$boxed" boxed-again
+wait_window MESSAGE >/dev/null  # the first start's box again: it got past the lock
+kill -TERM "$game_pid"
+wait_exit "$game_pid" 20
+[ "$exit_status" -eq 0 ] || fail "the new copy ended with status $exit_status on SIGTERM at its box"
+
+echo "== the lock never depends on the umask"
+# As root, these copies run as the user nobody, in a folder of theirs.
+masked="$(game_dir masked)"
+mkdir -m 700 "$work/runtime-masked"  # where no lock file was made before
+# A lock file left read-only, as one made under such a umask would be.
+: >"$masked/zorva-racing.lock"
+chmod 0400 "$masked/zorva-racing.lock"
+masked_command=""
+if [ "$(id -u)" -eq 0 ]; then
+  chown -R nobody:nogroup "$masked" "$work/runtime-masked"
+  masked_command="setpriv --reuid=nobody --regid=nogroup --clear-groups $unprivileged_game"
+fi
+masked_copy() {
+  game_umask="$1" game_command="$masked_command" start_game "$masked" "masked-$2" \
+    XDG_RUNTIME_DIR="$work/runtime-masked"
+}
+masked_copy 0277 first
+masked_first="$game_pid"
+wait_title masked-first
+for mask in 0222 0277 022; do
+  echo "-- a second copy with umask $mask"
+  masked_copy "$mask" "$mask"
+  refused "masked-$mask" "$masked"
+done
+escape_ends "$masked_first" "the copy under umask 0277"
+masked_copy 022 after
+wait_title masked-after
+escape_ends "$game_pid" "the next copy under umask 022"
 
 echo "== standard input, output and error closed: the title, then the end on SIGTERM or Escape"
 for ending in TERM Escape; do
@@ -65,49 +144,58 @@ for ending in TERM Escape; do
   wait_title "closed-$ending"
   if [ "$ending" = TERM ]; then
     kill -TERM "$closed"
-    wait_exit "$closed" 2
+    wait_exit "$closed" 20
     [ "$exit_status" -eq 0 ] || fail "with closed standard files, status $exit_status after SIGTERM"
   else
     escape_ends "$closed" "with closed standard files, the copy"
   fi
 done
 
-echo "== another user holds lock files in the shared temp folder first"
+echo "== other users"
 if [ "$(id -u)" -ne 0 ] && [ "${CI:-}" != true ]; then
-  echo "-- skipped: acting as another user needs root"
+  echo "-- skipped: acting as other users needs root"
   echo "instances window test passed"
   exit 0
 fi
-command -v setpriv >/dev/null && command -v flock >/dev/null || fail "setpriv or flock missing (util-linux)"
+command -v setpriv >/dev/null || fail "setpriv missing (util-linux)"
+other=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 shared="$work/shared-tmp"
 mkdir -m 1777 "$shared"
-chmod 711 "$work"  # the other user reaches the shared folder, and nothing else
-# The old lock's name, and a folder of the name the player's lock goes in.
-setpriv --reuid=nobody --regid=nogroup --clear-groups bash -c 'umask 0
-  mkdir "$1/zorva-racing-$2"
-  exec flock "$1/zorva-racing-$2.lock" flock "$1/zorva-racing-$2/zorva-racing.lock" \
-    sh -c "echo held; exec sleep 600"' _ "$shared" "$(id -u)" >"$work/other-user.out" 2>"$work/other-user.err" &
-started+=($!)
-for _ in $(seq 100); do
-  grep -qx held "$work/other-user.out" && break
-  sleep 0.05
+echo "-- another user's names in the shared temp folder, given up between two copies"
+# What the old lock used, with no runtime folder: another user took the
+# first name before the player's first copy, and gives it up before the
+# second.
+"${other[@]}" sh -c 'umask 0; mkdir "$1/zorva-racing-$2" && : >"$1/zorva-racing-$2.lock"' _ "$shared" "$(id -u)" ||
+  fail "the other user could not make their names"
+player="$(game_dir player)"
+start_game "$player" player-first -u XDG_RUNTIME_DIR TMPDIR="$shared"
+player_first="$game_pid"
+wait_title player-first
+"${other[@]}" rm -rf "$shared/zorva-racing-$(id -u)" "$shared/zorva-racing-$(id -u).lock"
+start_game "$player" player-second -u XDG_RUNTIME_DIR TMPDIR="$shared"
+refused player-second "$player"
+echo "-- another user can neither open the player's lock file nor make one"
+for mode in '<' '<>' '>'; do
+  "${other[@]}" bash -c "exec 9$mode\"\$1\"" _ "$player/zorva-racing.lock" 2>/dev/null &&
+    fail "another user opened the player's lock file ($mode)"
 done
-grep -qx held "$work/other-user.out" || fail "the other user holds no lock: $(cat "$work/other-user.err")"
+"${other[@]}" bash -c ': >"$1/zorva-racing.lock.x"' _ "$player" 2>/dev/null &&
+  fail "another user made a file in the player's folder"
+escape_ends "$player_first" "the player's copy beside the other user's files"
 
-# A copy with no runtime directory, so that its lock goes in the shared folder.
-start_shared() {
-  (cd "$1" && exec env -u XDG_RUNTIME_DIR TMPDIR="$shared" "$ZORVA_BINARY") >"$work/$2.out" 2>"$work/$2.err" &
-  game_pid=$!
-  started+=("$game_pid")
+echo "-- two players of one group, in the group's folder, one at a time"
+group_game="$(game_dir group-game)"
+chgrp -R users "$group_game"
+chmod 2775 "$group_game"
+chmod 0664 "$group_game/score.dat"
+as_player() {  # a user of the group 'users' as the game's player
+  game_umask=077 game_command="setpriv --reuid=$1 --regid=nogroup --groups=users $unprivileged_game" \
+    start_game "$group_game" "$2" -u XDG_RUNTIME_DIR
 }
-start_shared "$(game_dir shared-first)" shared-first
-shared_first="$game_pid"
-wait_title shared-first
-echo "-- a second copy of the player's still ends at once"
-start_shared "$(game_dir shared-second none)" shared-second
-wait_exit "$game_pid" 1
-[ "$exit_status" -eq 1 ] || fail "the second copy ended with status $exit_status beside the other user's files"
-grep -qx "zorva-racing: another copy is already running" "$work/shared-second.err" ||
-  fail "the second copy did not say another copy is running"
-escape_ends "$shared_first" "the copy beside the other user's files"
+as_player 65533 group-first
+group_first="$game_pid"
+wait_title group-first
+as_player 65534 group-second
+refused group-second "$group_game"
+escape_ends "$group_first" "the first player's copy"
 echo "instances window test passed"

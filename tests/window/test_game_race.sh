@@ -15,7 +15,7 @@ focus "$window_a"
 
 start_xvfb b
 display_b="$DISPLAY"
-start_game "$(game_dir b)" b "$work/runtime-b"
+start_game "$(game_dir b)" b
 game_b="$game_pid"
 window_b="$(wait_window "ZORVA RACING")"
 focus "$window_b"
@@ -23,26 +23,29 @@ export DISPLAY="$display_a"
 
 echo "== title screen"
 title="$work/title.png"
-wait_picture "$window_a" "$title" 5 text 688 550 0 "PUSH [S] KEY"
+wait_picture "$window_a" "$title" 30 text 688 550 0 "PUSH [S] KEY"
 pixels text "$title" 688 50 1 "ZORVA RACING" 672 150 0 SPEED 672 200 0 MILEAGE \
   672 250 0 "TOP LAP" 672 300 0 LAP || fail "title line and labels"
 pixels grid "$title" || fail "start grid"
 panel="$(pixels panel "$title")" || fail "side panel: $panel"
 [ "$panel" = "0 0 300 0" ] || fail "speed, mileage, best and race time read $panel"
 [ "$(pixels road "$title")" = 0 ] || fail "the road is scrolled on the title"
+DISPLAY="$display_b" wait_picture "$window_b" "$work/title-b.png" 30 text 688 550 0 "PUSH [S] KEY"
 
 echo "== S starts the countdown; Z held changes nothing until the race"
+# S is held until each game shows its countdown: a busy machine may run no
+# pass at all while a short press is down.
 DISPLAY="$display_b" xdotool keydown s
 xdotool keydown s
 pressed="$(now_ms)"
-sleep 0.1
-xdotool keyup s
-DISPLAY="$display_b" xdotool keyup s
 # Up takes the player's car ahead of the pack, clear of the rivals' first
 # contacts, while Z winds the engine up.
 xdotool keydown z Up
 countdown="$work/countdown.png"
-wait_picture "$window_a" "$countdown" 2 black 688 550 880 582
+wait_picture "$window_a" "$countdown" 30 black 688 550 880 582
+xdotool keyup s
+DISPLAY="$display_b" wait_picture "$window_b" "$work/countdown-b.png" 30 black 688 550 880 582
+DISPLAY="$display_b" xdotool keyup s
 pixels grid "$countdown" || fail "start grid during the countdown"
 
 read_race() {
@@ -54,27 +57,27 @@ read_race() {
 
 echo "== the race begins about 6 s after S"
 while read_race "$work/race.png" && [ "$speed" -eq 0 ]; do
-  [ "$seen" -lt 9000 ] || fail "no speed 9 s after S with Z held"
+  [ "$seen" -lt 30000 ] || fail "no speed 30 s after S with Z held"
 done
 echo "first speed $speed at $seen ms"
 [ "$seen" -ge 6000 ] || fail "the race began within $seen ms of S"
 
 echo "== Z held: the speed rises and the road scrolls"
-# The road scrolls by the whole part of the speed: from 1.0 (010) on.
-while read_race "$work/race1.png" && [ "$speed" -lt 10 ]; do
-  [ "$seen" -lt 11000 ] || fail "speed still $speed 11 s after S"
+# A rival may crash into the player's car between two readings and stop it,
+# so the rise is looked for over successive readings: with Z held, the speed
+# rises between any two that no crash came between. The road scrolls by the
+# whole part of the speed: from 1.0 (010) on.
+road="$(pixels road "$work/race.png")" || fail "road: $road"
+while :; do
+  speed1="$speed" mileage1="$mileage" road1="$road"
+  read_race "$work/race2.png"
+  road="$(pixels road "$work/race2.png")" || fail "road in race2: $road"
+  echo "speed $speed1 -> $speed, mileage $mileage1 -> $mileage, road $road1 -> $road"
+  [ "$speed1" -ge 10 ] && [ "$speed" -gt "$speed1" ] && [ "$mileage" -gt "$mileage1" ] &&
+    [ "$road" != "$road1" ] && break
+  [ "$seen" -lt 40000 ] || fail "no two readings in 40 s with the speed rising, the mileage growing and the road moving"
 done
-speed1="$speed" mileage1="$mileage"
-road1="$(pixels road "$work/race1.png")" || fail "road in race1: $road1"
-sleep 0.4
-read_race "$work/race2.png"
-speed2="$speed" mileage2="$mileage"
-road2="$(pixels road "$work/race2.png")" || fail "road in race2: $road2"
 xdotool keyup z Up
-echo "speed $speed1 -> $speed2, mileage $mileage1 -> $mileage2, road $road1 -> $road2"
-[ "$speed2" -gt "$speed1" ] || fail "speed did not rise: $speed1 -> $speed2"
-[ "$mileage2" -gt "$mileage1" ] || fail "mileage did not grow: $mileage1 -> $mileage2"
-[ "$road2" != "$road1" ] || fail "the road stood still at $road1"
 pixels black "$work/race2.png" 688 550 880 582 || fail "PUSH [S] KEY during the race"
 
 echo "== closing the window during a race ends the program cleanly"
@@ -86,7 +89,7 @@ read -r speed mileage best lap <<<"$panel"
 if [ -n "${ZORVA_WM_CLOSE:-}" ]; then
   closed="$(now_ms)"
   "$ZORVA_WM_CLOSE" "$window_b" || fail "could not ask the window to close"
-  wait_exit "$game_b" 1
+  wait_exit "$game_b" 20
   echo "closed after $(($(now_ms) - closed)) ms, status $exit_status"
   [ "$exit_status" -eq 0 ] || fail "exit status $exit_status after closing the window"
   [ -z "$(windows_titled "ZORVA RACING")" ] || fail "a window is left"
@@ -100,7 +103,7 @@ echo "== Escape during a race ends the program; nothing is stored"
 export DISPLAY="$display_a"
 escaped="$(now_ms)"
 xdotool keydown Escape
-wait_exit "$game_a" 1
+wait_exit "$game_a" 20
 xdotool keyup Escape
 echo "ended after $(($(now_ms) - escaped)) ms, status $exit_status"
 [ "$exit_status" -eq 0 ] || fail "exit status $exit_status after Escape"

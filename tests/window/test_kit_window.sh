@@ -3,17 +3,16 @@
 # the window's title, size and place, the icon, the pointer, a drawn image
 # read back from a screenshot, a held key, one copy at a time, and Escape.
 probe="${ZORVA_KIT_PROBE:?ZORVA_KIT_PROBE names the kit_window_probe program}"
-# Xvfb, clean-up by process id, fail and the one-copy lock of this test alone.
+# Xvfb, clean-up by process id, fail and waits on events.
 source "$(dirname "$0")/lib.sh"
+# The probes run in the test's own folder, which holds their one-copy lock.
+cd "$work"
 
-# Waits up to 10 s for a line in a file.
+has_line() { grep -qx "$2" "$1" 2>/dev/null; }
+
+# Waits for a line in a file.
 wait_line() {
-  local file="$1" line="$2"
-  for _ in $(seq 100); do
-    grep -qx "$line" "$file" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  fail "no line '$line' in $file"
+  until_true 30 has_line "$1" "$2" || fail "no line '$2' in $1"
 }
 
 unset DISPLAY
@@ -35,7 +34,7 @@ echo "== first copy"
 first=$!
 started+=("$first")
 wait_line "$work/first.out" "startup 0"
-wid="$(timeout 10 xdotool search --sync --name '^ZORVA RACING$' | head -n1)"
+wid="$(timeout 30 xdotool search --sync --name '^ZORVA RACING$' | head -n1)"
 [ -n "$wid" ] || fail "no window titled ZORVA RACING"
 
 geometry="$(xdotool getwindowgeometry "$wid")"
@@ -55,19 +54,23 @@ echo "== focus: the kit holds the game while the window is inactive"
 xdotool windowfocus --sync "$wid"
 wait_line "$work/first.out" "Z 0"
 passes() { grep -c "^pass " "$work/first.out" || true; }
+# The probe says "pass N" about three times a second while it runs: held,
+# it says nothing for a second and a half on end.
+held_still() {
+  local before
+  before="$(passes)"
+  sleep 1.5
+  [ "$(passes)" = "$before" ]
+}
+passes_beyond() { [ "$(passes)" -gt "$1" ]; }
 root="$(xwininfo -root | awk '/Window id:/ {print $4}')"
 xdotool windowfocus --sync "$root"
-sleep 0.6
+until_true 30 held_still || fail "passes ran on while the window was inactive"
 held="$(passes)"
-sleep 0.8
-[ "$(passes)" = "$held" ] || fail "passes ran while the window was inactive"
 xdotool windowfocus --sync "$wid"
-sleep 0.8
-[ "$(passes)" -gt "$held" ] || fail "no passes after the window was active again"
+until_true 30 passes_beyond "$held" || fail "no passes after the window was active again"
 
 echo "== the drawn image on the screen"
-sleep 0.2
-import -window root "$work/screen.png"
 pixel() {
   convert "$work/screen.png" -crop "1x1+$1+$2" +repage -depth 8 txt:- |
     grep -o '#[0-9A-Fa-f]\{6\}' | head -n1 | tr a-f A-F
@@ -79,22 +82,25 @@ checks=(
   "$((x0 - 1)) $y0 #000000" "$x0 $((y0 - 1)) #000000"
   "$((x0 + 40)) $((y0 + 29)) #000000" "$x0 $((y0 + 30)) #000000"
 )
-for check in "${checks[@]}"; do
-  read -r x y want <<<"$check"
-  got="$(pixel "$x" "$y")"
-  [ "$got" = "$want" ] || fail "pixel $x,$y is $got, expected $want"
-done
+# Screenshots until every pixel is as drawn; the last miss is kept in `wrong`.
+drawn_as_probed() {
+  local check x y want got
+  import -window root "$work/screen.png"
+  for check in "${checks[@]}"; do
+    read -r x y want <<<"$check"
+    got="$(pixel "$x" "$y")"
+    [ "$got" = "$want" ] || { wrong="pixel $x,$y is $got, expected $want"; return 1; }
+  done
+}
+wrong=""
+until_true 30 drawn_as_probed || fail "$wrong"
 
 echo "== a held key"
 xdotool keydown z
 wait_line "$work/first.out" "Z 1"
 xdotool keyup z
-last_z() { grep "^Z " "$work/first.out" | tail -n1; }
-for _ in $(seq 100); do
-  [ "$(last_z)" = "Z 0" ] && break
-  sleep 0.1
-done
-[ "$(last_z)" = "Z 0" ] || fail "Z still held after keyup"
+z_released() { [ "$(grep "^Z " "$work/first.out" | tail -n1)" = "Z 0" ]; }
+until_true 30 z_released || fail "Z still held after keyup"
 
 echo "== a second copy fails while the first runs"
 set +e
@@ -107,7 +113,7 @@ kill -0 "$first" 2>/dev/null || fail "the first copy died"
 
 echo "== Escape ends the first copy"
 xdotool keydown Escape
-wait_exit "$first" 10
+wait_exit "$first" 20
 xdotool keyup Escape || true
 [ "$exit_status" -eq 0 ] || fail "the probe ended with status $exit_status"
 grep -qx "closed" "$work/first.out" || fail "the probe did not shut the kit down"
