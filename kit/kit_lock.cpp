@@ -45,11 +45,10 @@ bool Reachable(const struct stat& info, const LockOwners& owners) {
 
 // The player's own lock file is set as the folder wants it, whatever the
 // umask made it; the mode comes last, as a change of group may clear bits.
+// A player outside the folder's group keeps the file to themselves.
 void Settle(int fd, const LockOwners& owners) {
-  if (owners.mode == 0660 && fchown(fd, static_cast<uid_t>(-1), owners.group) != 0) {
-    // not of the folder's group: the file keeps the player's own group
-  }
-  fchmod(fd, owners.mode);
+  bool shared = owners.mode == 0660 && fchown(fd, static_cast<uid_t>(-1), owners.group) == 0;
+  fchmod(fd, shared ? owners.mode : 0600);
 }
 
 // Opens the lock file by its name, never through a link, a FIFO or a
