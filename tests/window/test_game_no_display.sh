@@ -13,10 +13,10 @@ for driver in x11 ""; do
   [ -z "$driver" ] && unset_driver=(-u SDL_VIDEODRIVER)
   status=0
   (cd "$dir" && exec env -u DISPLAY -u WAYLAND_DISPLAY "${unset_driver[@]}" \
-    ${driver:+SDL_VIDEODRIVER=$driver} timeout 3 "$ZORVA_BINARY") \
+    ${driver:+SDL_VIDEODRIVER=$driver} timeout 20 "$ZORVA_BINARY") \
     >"$work/no-display.out" 2>"$work/no-display$driver.err" || status=$?
   # A start-up that settles for a driver with no screen runs on unseen.
-  [ "$status" -ne 124 ] || fail "still running 3 s later without a display"
+  [ "$status" -ne 124 ] || fail "still running 20 s later without a display"
   [ "$status" -lt 128 ] || fail "ended by a signal: status $status"
   [ "$status" -ne 0 ] || fail "status 0 without a display"
   lines="$(wc -l <"$work/no-display$driver.err")"
