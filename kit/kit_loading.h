@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "kit/kit_internal.h"
@@ -32,6 +33,11 @@ bool PngFileSize(int fd, int& width, int& height);
 bool PngDecodeArgb(const uint8_t* data, std::size_t size, int width, int height, void* pixels, int pitch);
 // The same from an open file, read from its start.
 bool PngDecodeFileArgb(int fd, int width, int height, void* pixels, int pitch);
+// PngDecodeFileArgb, once per picture file (kit_png_stream.cpp): the file
+// as libpng is to read it, cut short with a read error where a chunk claims
+// more than the file holds or the image data runs on past its rows; null
+// when the header is no PNG's or is over the size caps.
+std::FILE* OpenPngStream(int fd);
 // Writes 0xAARRGGBB pixels as an RGBA PNG.
 bool PngWriteArgb(const char* path, const uint32_t* pixels, int width, int height);
 
