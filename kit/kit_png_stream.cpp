@@ -121,7 +121,6 @@ class PngStream {
   bool streamOver_ = false;        // ended, or broken where libpng stops too
   z_stream z_{};
   uint64_t rows_ = 0;              // what the rows inflate to
-  uLong check_ = adler32(0, nullptr, 0);
   bool headerMade_ = false;
   // The chunk being handed on, made here.
   std::size_t madeAt_ = 0;
@@ -303,9 +302,8 @@ void PngStream::MakeImageChunk() {
   std::memcpy(data + size, stored, sizeof stored);
   std::memcpy(data + size + sizeof stored, rowsOut_.data(), rows);
   size += sizeof stored + rows;
-  check_ = adler32(check_, rowsOut_.data(), static_cast<uInt>(rows));
   if (last) {
-    PutBig32(data + size, static_cast<uint32_t>(check_));
+    PutBig32(data + size, static_cast<uint32_t>(z_.adler));  // the checksum of all it inflated
     size += 4;
     stage_ = Stage::kDone;
   }
