@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "common/globals.h"
 #include "game/game_main.h"
 #include "kit/kit.h"
@@ -82,6 +84,9 @@ const DamageKind kDamages[] = {
 
 bool Applies(const AssetFile& file, Damage damage) {
   if (damage == Damage::kTooLong) return file.soundId >= 0;
+  // 66 MB for each picture would only repeat the 8 MB rows at a second's
+  // writing each: it stands in for the road, where it was found.
+  if (damage == Damage::kRunOnFile) return std::string(file.name) == "ptn_road.png";
   bool pictureOnly = damage >= Damage::kOverSize;
   return !pictureOnly || file.soundId < 0;
 }
@@ -92,12 +97,7 @@ const Bytes& TooLongMp3() {
   return mp3;
 }
 
-const Bytes& RunOnFile() {
-  static const Bytes png = hostile::RunOnPng(920, 640, 65'900'000);
-  return png;
-}
-
-Bytes HostilePicture(Damage damage) {
+Bytes MakePicture(Damage damage) {
   switch (damage) {
     case Damage::kOverSize: return hostile::Png(4097, 1, 1, 0, true);
     case Damage::kGiantHeader: return hostile::Png(60000, 60000, 8, 6, false);
@@ -108,8 +108,16 @@ Bytes HostilePicture(Damage damage) {
     case Damage::kLyingSplt: return hostile::LyingChunk("sPLT", 0x7FFFFFFF);
     case Damage::kRunOnTiny: return hostile::RunOnPng(1, 1, 2 << 20);
     case Damage::kRunOnPicture: return hostile::RunOnPng(920, 640, 8 << 20);
-    default: return RunOnFile();
+    default: return hostile::RunOnPng(920, 640, 65'900'000);
   }
+}
+
+// Made once for all the pictures it stands in for.
+const Bytes& HostilePicture(Damage damage) {
+  static std::map<Damage, Bytes> made;
+  auto [at, fresh] = made.try_emplace(damage);
+  if (fresh) at->second = MakePicture(damage);
+  return at->second;
 }
 
 void DamageFile(const std::string& name, Damage damage) {
