@@ -53,12 +53,13 @@ inline Bytes StoredZlib(const Bytes& raw) {
 }
 
 // The signature and header of a PNG of that size and kind.
-inline Bytes PngHead(uint32_t width, uint32_t height, unsigned char bitDepth, unsigned char colourType) {
+inline Bytes PngHead(uint32_t width, uint32_t height, unsigned char bitDepth, unsigned char colourType,
+                     unsigned char interlace = 0) {
   Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   Bytes header;
   Put32(header, width);
   Put32(header, height);
-  header.insert(header.end(), {bitDepth, colourType, 0, 0, 0});
+  header.insert(header.end(), {bitDepth, colourType, 0, 0, interlace});
   Chunk(png, "IHDR", header);
   return png;
 }

@@ -1,7 +1,7 @@
 // Pictures read through the kit's checks on the way to libpng: every kind
-// of picture libpng reads whole comes out as libpng alone makes it, chunks
-// it does not need left out or not; a chunk claiming more than the file
-// holds and image data running on past the rows are refused.
+// of picture libpng reads whole comes out as libpng alone makes it, whether
+// or not some of its chunks are left out on the way; a chunk claiming more
+// than the file holds, and image data running on past the rows, are refused.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -40,13 +40,13 @@ struct Picture {
 // The length of each row the picture's image data holds, pass by pass when
 // interlaced.
 std::vector<std::size_t> Rows(const Picture& p) {
-  static const int kPasses[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
-                                    {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
-  static const int kWhole[1][4] = {{0, 0, 1, 1}};
-  int channels[] = {1, 0, 3, 1, 2, 0, 4};
+  // First, x, y and steps: the whole picture, then the seven passes.
+  static const int kPasses[8][4] = {{0, 0, 1, 1}, {0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8},
+                                    {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+  const int channels[] = {1, 0, 3, 1, 2, 0, 4};
   std::vector<std::size_t> rows;
-  for (const auto& pass : p.interlaced ? std::vector<const int*>(kPasses, kPasses + 7)
-                                       : std::vector<const int*>{kWhole[0]}) {
+  for (int i = p.interlaced ? 1 : 0; i < (p.interlaced ? 8 : 1); ++i) {
+    const int* pass = kPasses[i];
     uint32_t w = p.width > uint32_t(pass[0]) ? (p.width - pass[0] + pass[2] - 1) / pass[2] : 0;
     uint32_t h = p.height > uint32_t(pass[1]) ? (p.height - pass[1] + pass[3] - 1) / pass[3] : 0;
     for (uint32_t y = 0; w > 0 && y < h; ++y) rows.push_back(1 + (w * channels[p.colour] * p.depth + 7) / 8);
@@ -71,13 +71,7 @@ Bytes ImageData(const Picture& p) {
 }
 
 Bytes Build(const Picture& p) {
-  Bytes png = hostile::PngHead(p.width, p.height, p.depth, p.colour);
-  if (p.interlaced) {  // the header's last byte, and its CRC again
-    png[28] = 1;
-    uint32_t crc = static_cast<uint32_t>(crc32(0, png.data() + 12, 17));
-    png.resize(29);
-    hostile::Put32(png, crc);
-  }
+  Bytes png = hostile::PngHead(p.width, p.height, p.depth, p.colour, p.interlaced ? 1 : 0);
   for (const auto& [name, data] : p.before) hostile::Chunk(png, name, data);
   Bytes z = ImageData(p);
   for (std::size_t at = 0; at < z.size(); at += p.piece) {
