@@ -26,7 +26,7 @@ namespace {
 constexpr uint64_t kRunOnBytes = 64 * 1024;
 constexpr off_t kSignatureBytes = 8;
 constexpr std::size_t kIhdrEnd = kSignatureBytes + 8 + 13 + 4;  // its length, name, data and CRC
-constexpr std::size_t kRowsPerChunk = 32 * 1024;               // inflated bytes in each chunk handed on
+constexpr std::size_t kRowsPerChunk = 16 * 1024;               // inflated bytes in each chunk handed on
 
 uint32_t Big32(const uint8_t* p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
@@ -104,7 +104,7 @@ class PngStream {
   bool CloseChunk();
   bool NextImageData();
   bool FinishImageData();
-  std::size_t InflateRows();
+  std::size_t InflateRows(uint8_t* out, std::size_t room);
   void MakeImageChunk();
   void MakeChunk(std::size_t size);
 
@@ -118,19 +118,20 @@ class PngStream {
   uint32_t dataLeft_ = 0;          // in it
   uint32_t dataCrc_ = 0;
   bool inflating_ = false;
-  bool streamOver_ = false;        // ended, or broken where libpng stops too
+  bool streamOver_ = false;        // the file's zlib stream has ended
   z_stream z_{};
   uint64_t rows_ = 0;              // what the rows inflate to
   bool headerMade_ = false;
-  // The chunk being handed on, made here.
+  // The chunk being handed on, made here: its length and name, the zlib
+  // header once, a stored block's header and rows, the checksum once, its CRC.
   std::size_t madeAt_ = 0;
   std::size_t madeSize_ = 0;
   std::array<uint8_t, 8 + 2 + 5 + kRowsPerChunk + 4 + 4> made_{};
-  std::array<uint8_t, kRowsPerChunk> rowsOut_{};
   std::array<uint8_t, 16 * 1024> dataIn_{};
+  // The file read through a small block: chunk headers and the head's chunks.
   off_t blockAt_ = 0;
   std::size_t blockSize_ = 0;
-  std::array<uint8_t, 64 * 1024> block_{};
+  std::array<uint8_t, 4 * 1024> block_{};
 };
 
 // The header, read before anything is handed on: it says what the rows
@@ -254,20 +255,20 @@ bool PngStream::FinishImageData() {
 }
 
 // Inflates the next piece of rows; sets streamOver_ at the end of the
-// stream, or where it breaks. Fails the picture when the image data ends
-// early or runs on past the rows.
-std::size_t PngStream::InflateRows() {
-  z_.next_out = rowsOut_.data();
-  z_.avail_out = static_cast<uInt>(rowsOut_.size());
+// stream. Fails the picture where the image data breaks, ends early or runs
+// on past the rows.
+std::size_t PngStream::InflateRows(uint8_t* out, std::size_t room) {
+  z_.next_out = out;
+  z_.avail_out = static_cast<uInt>(room);
   while (z_.avail_out > 0 && !streamOver_) {
     if (z_.avail_in == 0 && !NextImageData()) {
       stage_ = Stage::kFailed;  // libpng too stops with too little image data
       return 0;
     }
     int ret = inflate(&z_, Z_NO_FLUSH);
-    if (ret != Z_OK) streamOver_ = true;
-    if (ret != Z_OK && ret != Z_STREAM_END && z_.total_out < rows_) {
-      stage_ = Stage::kFailed;  // broken before the last row, where libpng fails too
+    streamOver_ = ret == Z_STREAM_END;
+    if (ret != Z_OK && ret != Z_STREAM_END) {
+      stage_ = Stage::kFailed;  // broken, or a wrong checksum: libpng fails on it with the last row
       return 0;
     }
   }
@@ -275,15 +276,13 @@ std::size_t PngStream::InflateRows() {
     stage_ = Stage::kFailed;
     return 0;
   }
-  return rowsOut_.size() - z_.avail_out;
+  return room - z_.avail_out;
 }
 
 // The next chunk of image data handed on: the zlib header first, then
 // stored blocks of rows, then the end of the stream with its checksum once
 // the file's own stream has ended and the rest of its chunk is read.
 void PngStream::MakeImageChunk() {
-  std::size_t rows = InflateRows();
-  if (stage_ == Stage::kFailed) return;
   uint8_t* data = made_.data() + 8;
   std::size_t size = 0;
   if (!headerMade_) {
@@ -291,8 +290,9 @@ void PngStream::MakeImageChunk() {
     data[size++] = 0x01;
     headerMade_ = true;
   }
+  std::size_t rows = InflateRows(data + size + 5, kRowsPerChunk);
   bool last = streamOver_ && rows == 0;
-  if (last && !FinishImageData()) {
+  if (stage_ == Stage::kFailed || (last && !FinishImageData())) {
     stage_ = Stage::kFailed;
     return;
   }
@@ -300,7 +300,6 @@ void PngStream::MakeImageChunk() {
   uint8_t stored[5] = {static_cast<uint8_t>(last ? 1 : 0), static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8),
                        static_cast<uint8_t>(~n), static_cast<uint8_t>(~n >> 8)};
   std::memcpy(data + size, stored, sizeof stored);
-  std::memcpy(data + size + sizeof stored, rowsOut_.data(), rows);
   size += sizeof stored + rows;
   if (last) {
     PutBig32(data + size, static_cast<uint32_t>(z_.adler));  // the checksum of all it inflated

@@ -34,6 +34,7 @@ struct Picture {
   std::vector<std::pair<const char*, Bytes>> before;  // chunks between the header and the image data
   std::size_t piece = 1 << 20;                        // the image data cut into chunks of this size
   std::size_t runOn = 0;                              // zeros inflated after the rows
+  bool wrongChecksum = false;                         // of the image data's zlib stream
   Bytes tail = Iend();                                // what follows the image data
 };
 
@@ -67,6 +68,7 @@ Bytes ImageData(const Picture& p) {
   uLongf size = z.size();
   compress(z.data(), &size, raw.data(), static_cast<uLong>(raw.size()));
   z.resize(size);
+  if (p.wrongChecksum) z.back() ^= 1;
   return z;
 }
 
@@ -184,9 +186,10 @@ TEST(KitPng, EveryPictureLibpngReadsComesOutAsLibpngAloneMakesIt) {
 }
 
 TEST(KitPng, ChunksClaimingMoreThanTheFileHoldsAndImageDataRunningOnAreRefused) {
-  Picture runOn, interlacedRunOn;
+  Picture runOn, interlacedRunOn, wrongChecksum;
   runOn.runOn = interlacedRunOn.runOn = 1 << 20;
   interlacedRunOn.interlaced = true;
+  wrongChecksum.wrongChecksum = true;
   Bytes whole = Build(Picture());
   Bytes text = hostile::PngHead(13, 7, 8, 6);
   hostile::Chunk(text, "tEXt", Text(100));
@@ -197,6 +200,7 @@ TEST(KitPng, ChunksClaimingMoreThanTheFileHoldsAndImageDataRunningOnAreRefused) 
       {"image data cut short", Bytes(whole.begin(), whole.end() - 40)},
       {"image data running a megabyte past its rows", Build(runOn)},
       {"image data running on past the rows of an interlaced picture", Build(interlacedRunOn)},
+      {"a wrong checksum after the rows", Build(wrongChecksum)},
   };
   for (const auto& [what, png] : refused) {
     SCOPED_TRACE(what);
