@@ -4,9 +4,10 @@
 // after the last row inflates whatever image data follows, however much.
 // So here a chunk claiming more than the file still holds is refused before
 // libpng sees it, the ancillary chunks no picture's colours depend on are
-// left out, and the image data is inflated here, once: refused as soon as
-// it yields more than the rows the header declares, and handed on as the
-// same rows stored uncompressed, which libpng then only copies.
+// left out, and the image data is inflated here, once: refused where it
+// breaks or as soon as it yields more than the rows the header declares,
+// and handed on as the same rows stored uncompressed, which libpng then
+// only copies.
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
