@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "kit/kit_internal.h"
@@ -32,12 +33,19 @@ bool PngFileSize(int fd, int& width, int& height);
 bool PngDecodeArgb(const uint8_t* data, std::size_t size, int width, int height, void* pixels, int pitch);
 // The same from an open file, read from its start.
 bool PngDecodeFileArgb(int fd, int width, int height, void* pixels, int pitch);
+// PngDecodeFileArgb, once per picture file (kit_png_stream.cpp): the file
+// as libpng is to read it, cut short with a read error where a chunk claims
+// more than the file holds or the image data runs on past its rows; null
+// when the header is no PNG's or is over the size caps.
+std::FILE* OpenPngStream(int fd);
 // Writes 0xAARRGGBB pixels as an RGBA PNG.
 bool PngWriteArgb(const char* path, const uint32_t* pixels, int width, int height);
 
-// MP3 (kit_sound_decode.cpp): a whole opened file decoded to 16-bit stereo
-// at 44100 Hz; false when undecodable or over a minute long.
-bool DecodeMp3Fd(int fd, std::vector<int16_t>& stereo44k);
+// MP3 (kit_sound_decode.cpp), for LoadSound and the loading threads: a
+// whole opened file decoded to 16-bit stereo at 44100 Hz, or refused as
+// undecodable or as longer than maxFrames (at most kMaxSoundFrames).
+enum class Mp3Decode { kDecoded, kUndecodable, kTooLong };
+Mp3Decode DecodeMp3Fd(int fd, std::size_t maxFrames, std::vector<int16_t>& stereo44k);
 
 // A picture made ready on a loading thread: its texture still locked, its
 // pixels already decoded.
@@ -54,7 +62,8 @@ void KitPrefetchStart();
 // decoded, -1 when it was prefetched and would not decode, 0 when it was not
 // prefetched (the caller loads it itself).
 int KitTakePrefetchedPicture(const char* name, PreparedPicture& picture);
-// LoadSound: as above, with the decoded sound.
+// LoadSound: as above, with the decoded sound; 0 also for one longer than
+// the threads would decode ahead.
 int KitTakePrefetchedSound(const char* name, std::vector<int16_t>& stereo44k);
 // The first frame, and shut-down: the threads end and whatever the game did
 // not take is freed.

@@ -82,16 +82,13 @@ bool PngDecodeArgb(const uint8_t* data, std::size_t size, int width, int height,
          FinishDecode(image, width, height, pixels, pitch);
 }
 
-// Read through a small buffer: the whole file is never held at once.
+// Read through a small buffer, and through the checks of OpenPngStream: the
+// whole file is never held at once.
 bool PngDecodeFileArgb(int fd, int width, int height, void* pixels, int pitch) {
-  int own = dup(fd);
-  std::FILE* file = own >= 0 ? fdopen(own, "rb") : nullptr;
-  if (file == nullptr) {
-    if (own >= 0) close(own);
-    return false;
-  }
+  std::FILE* file = OpenPngStream(fd);
+  if (file == nullptr) return false;
   png_image image = NewImage();
-  bool ok = std::fseek(file, 0, SEEK_SET) == 0 && png_image_begin_read_from_stdio(&image, file) != 0 &&
+  bool ok = png_image_begin_read_from_stdio(&image, file) != 0 &&
             FinishDecode(image, width, height, pixels, pitch);
   std::fclose(file);
   return ok;

@@ -26,11 +26,19 @@
 namespace {
 
 constexpr unsigned kMaxThreads = 4;  // more did not load any sooner
-// A folder full of other pictures must not cost the game its memory: what
-// is prefetched is capped; the rest loads when (if ever) it is asked for.
+// A folder full of other pictures and sounds must not cost the game its
+// memory or its start: at most kMaxFiles are looked at, and what they decode
+// to is held to kBudgetBytes, the cheapest files first (the game's own, its
+// sounds at their shares below, come to 11 MB); the rest loads when (if
+// ever) it is asked for.
 constexpr std::size_t kMaxFiles = 32;
-constexpr long long kMaxPrefetchPixels = 4LL << 20;
-constexpr off_t kMaxPrefetchSoundBytes = off_t{1} << 20;
+constexpr long long kBudgetBytes = 16LL << 20;
+// A picture costs its pixels, known from its header. A sound's cost is
+// known only once decoded, so it is given what an MP3 of 32 kbps or more
+// makes: 44 bytes of 44100 Hz stereo for each byte of file. One packed
+// tighter (a minute of free-format MP3 in 10 KB) stops at that and is left
+// to load when asked for.
+constexpr long long kSoundBytesPerFileByte = 44;
 
 enum class Kind { kPicture, kSound };
 enum class State { kQueued, kRunning, kDone };
@@ -41,7 +49,9 @@ struct Prefetch {
   int fd = -1;
   FileStamp stamp;
   State state = State::kQueued;
+  long long cost = 0;  // bytes decoded, at most
   bool ok = false;
+  bool declined = false;  // a sound longer than its cost allows
   bool taken = false;
   // A picture: its texture, locked while the decoder fills it.
   PreparedPicture picture;
@@ -69,7 +79,9 @@ Loader g_loader;
 void Decode(Prefetch& p) {
   try {
     if (p.kind == Kind::kSound) {
-      p.ok = DecodeMp3Fd(p.fd, p.pcm);
+      Mp3Decode result = DecodeMp3Fd(p.fd, static_cast<std::size_t>(p.cost / 4), p.pcm);
+      p.ok = result == Mp3Decode::kDecoded;
+      p.declined = result == Mp3Decode::kTooLong;
     } else {
       p.ok = PngDecodeFileArgb(p.fd, p.picture.width, p.picture.height, p.pixels, p.pitch);
     }
@@ -145,29 +157,40 @@ std::vector<std::string> CandidateNames() {
   return names;
 }
 
-// A picture's size from its header, within what is left to prefetch.
-bool ReadSize(Prefetch& p, long long& pixelsLeft) {
-  int w = 0;
-  int h = 0;
-  if (!PngFileSize(p.fd, w, h) || static_cast<long long>(w) * h > pixelsLeft) return false;
-  p.picture.width = w;
-  p.picture.height = h;
-  pixelsLeft -= static_cast<long long>(w) * h;
+// What the file decodes to, at most: false for a picture with no PNG header.
+bool ReadCost(Prefetch& p) {
+  if (p.kind == Kind::kSound) {
+    p.cost = std::min<long long>(p.stamp.size * kSoundBytesPerFileByte, kMaxSoundFrames * 4LL);
+    return true;
+  }
+  if (!PngFileSize(p.fd, p.picture.width, p.picture.height)) return false;
+  p.cost = static_cast<long long>(p.picture.width) * p.picture.height * 4;
   return true;
 }
 
-std::unique_ptr<Prefetch> Open(const std::string& name, long long& pixelsLeft) {
+std::unique_ptr<Prefetch> Open(const std::string& name) {
   auto p = std::make_unique<Prefetch>();
   p->name = name;
   p->kind = HasSuffix(name, ".png") ? Kind::kPicture : Kind::kSound;
-  off_t cap = p->kind == Kind::kPicture ? kMaxPictureFileBytes : kMaxPrefetchSoundBytes;
+  off_t cap = p->kind == Kind::kPicture ? kMaxPictureFileBytes : kMaxSoundFileBytes;
   p->fd = OpenPlainFile(name.c_str(), cap, p->stamp);
   if (p->fd < 0) return nullptr;
-  if (p->kind == Kind::kPicture && !ReadSize(*p, pixelsLeft)) {
+  if (!ReadCost(*p)) {
     close(p->fd);
     return nullptr;
   }
   return p;
+}
+
+// The cheapest files while their costs add up to the budget; the others
+// are left to load when asked for.
+void KeepWithinBudget(std::vector<std::unique_ptr<Prefetch>>& files) {
+  std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a->cost < b->cost; });
+  long long left = kBudgetBytes;
+  std::size_t kept = 0;
+  while (kept < files.size() && files[kept]->cost <= left) left -= files[kept++]->cost;
+  for (std::size_t i = kept; i < files.size(); ++i) close(files[i]->fd);
+  files.resize(kept);
 }
 
 long long Pixels(const Prefetch& p) {
@@ -228,12 +251,12 @@ bool Finish(Prefetch& p) {
 
 void KitPrefetchStart() {
   KitPrefetchEnd();
-  long long pixelsLeft = kMaxPrefetchPixels;
   std::vector<std::unique_ptr<Prefetch>> files;
   try {
     for (const std::string& name : CandidateNames()) {
-      if (auto p = Open(name, pixelsLeft)) files.push_back(std::move(p));
+      if (auto p = Open(name)) files.push_back(std::move(p));
     }
+    KeepWithinBudget(files);
     std::stable_sort(files.begin(), files.end(), SoonerStarted);
     if (!files.empty()) StartThreads(files.size());
     for (auto& p : files) Queue(std::move(p));
@@ -259,7 +282,7 @@ int KitTakePrefetchedPicture(const char* name, PreparedPicture& picture) {
 int KitTakePrefetchedSound(const char* name, std::vector<int16_t>& stereo44k) {
   Prefetch* p = Find(name, Kind::kSound);
   if (p == nullptr) return 0;
-  if (!Finish(*p)) return -1;
+  if (!Finish(*p)) return p->declined ? 0 : -1;
   stereo44k = std::move(p->pcm);
   return 1;
 }

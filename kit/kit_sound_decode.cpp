@@ -48,57 +48,60 @@ bool ReadFormat(mpg123_handle* mh, long& rate) {
   return channels == 2 && encoding == MPG123_ENC_SIGNED_16 && rate > 0;
 }
 
-// The most stereo frames at the stream's own rate that stay within a
-// minute once resampled to 44100 Hz.
-std::size_t MaxFramesAt(long rate) {
-  return static_cast<std::size_t>(static_cast<long long>(kMaxSoundFrames) * rate / kOutRate);
+// The most stereo frames at the stream's own rate that stay within the
+// limit once resampled to 44100 Hz.
+std::size_t MaxFramesAt(long rate, std::size_t maxFrames) {
+  return static_cast<std::size_t>(static_cast<long long>(maxFrames) * rate / kOutRate);
 }
 
 // Room for the whole sound up front, from the length the stream declares:
 // growing the buffer step by step would touch several times its size. A
-// declared length over the cap refuses the sound before anything is decoded.
-bool ReserveForLength(mpg123_handle* mh, long rate, std::vector<int16_t>& pcm) {
+// declared length over the limit refuses the sound before anything is decoded.
+bool ReserveForLength(mpg123_handle* mh, long rate, std::size_t maxFrames, std::vector<int16_t>& pcm) {
   off_t frames = mpg123_length(mh);
-  if (frames > 0 && static_cast<std::size_t>(frames) > MaxFramesAt(rate)) return false;
+  if (frames > 0 && static_cast<std::size_t>(frames) > MaxFramesAt(rate, maxFrames)) return false;
   if (frames > 0) pcm.reserve(static_cast<std::size_t>(frames) * 2);
   return true;
 }
 
 // Reads until the end or the first error; a stream cut short keeps what
-// decoded before the cut. False when no format was ever established or the
-// sound runs over the cap.
-bool ReadAll(mpg123_handle* mh, std::vector<int16_t>& pcm, long& rate) {
+// decoded before the cut. Undecodable when no format was ever established
+// (or it changed); too long when the sound runs over the limit.
+Mp3Decode ReadAll(mpg123_handle* mh, std::size_t maxFrames, std::vector<int16_t>& pcm, long& rate) {
   bool formatKnown = false;
   unsigned char buf[16384];
   for (;;) {
     std::size_t done = 0;
     int err = mpg123_read(mh, buf, sizeof buf, &done);
     if (err == MPG123_NEW_FORMAT) {
-      if (formatKnown || !ReadFormat(mh, rate) || !ReserveForLength(mh, rate, pcm)) return false;
+      if (formatKnown || !ReadFormat(mh, rate)) return Mp3Decode::kUndecodable;
+      if (!ReserveForLength(mh, rate, maxFrames, pcm)) return Mp3Decode::kTooLong;
       formatKnown = true;
     }
     const auto* samples = reinterpret_cast<const int16_t*>(buf);
     if (formatKnown) pcm.insert(pcm.end(), samples, samples + done / sizeof(int16_t));
-    if (formatKnown && pcm.size() / 2 > MaxFramesAt(rate)) return false;
+    if (formatKnown && pcm.size() / 2 > MaxFramesAt(rate, maxFrames)) return Mp3Decode::kTooLong;
     if (err != MPG123_OK && err != MPG123_NEW_FORMAT) break;
   }
-  return formatKnown;
+  return formatKnown ? Mp3Decode::kDecoded : Mp3Decode::kUndecodable;
 }
 
 // Decodes from an open file; running out of memory is only a sound that
 // cannot be loaded.
-bool DecodeOpened(mpg123_handle* mh, int fd, std::vector<int16_t>& stereo44k) {
+Mp3Decode DecodeOpened(mpg123_handle* mh, int fd, std::size_t maxFrames, std::vector<int16_t>& stereo44k) {
   try {
     std::vector<int16_t> pcm;
     long rate = 0;
-    bool ok = ConfigureHandle(mh) && mpg123_open_fd(mh, fd) == MPG123_OK && ReadAll(mh, pcm, rate);
+    Mp3Decode result = Mp3Decode::kUndecodable;
+    if (ConfigureHandle(mh) && mpg123_open_fd(mh, fd) == MPG123_OK) result = ReadAll(mh, maxFrames, pcm, rate);
     mpg123_close(mh);
-    if (!ok || pcm.size() / 2 < kMinStereoFrames) return false;
+    if (result != Mp3Decode::kDecoded) return result;
+    if (pcm.size() / 2 < kMinStereoFrames) return Mp3Decode::kUndecodable;
     stereo44k = rate == kOutRate ? std::move(pcm) : ResampleStereo(pcm, rate, kOutRate);
-    return true;
+    return Mp3Decode::kDecoded;
   } catch (const std::bad_alloc&) {
     mpg123_close(mh);
-    return false;
+    return Mp3Decode::kUndecodable;
   }
 }
 
@@ -124,20 +127,20 @@ std::vector<int16_t> ResampleStereo(const std::vector<int16_t>& in, long fromRat
   return out;
 }
 
-bool DecodeMp3Fd(int fd, std::vector<int16_t>& stereo44k) {
+Mp3Decode DecodeMp3Fd(int fd, std::size_t maxFrames, std::vector<int16_t>& stereo44k) {
   InitDecoderOnce();
   mpg123_handle* mh = mpg123_new(nullptr, nullptr);
-  if (mh == nullptr) return false;
-  bool ok = DecodeOpened(mh, fd, stereo44k);
+  if (mh == nullptr) return Mp3Decode::kUndecodable;
+  Mp3Decode result = DecodeOpened(mh, fd, maxFrames, stereo44k);
   mpg123_delete(mh);
-  return ok;
+  return result;
 }
 
 bool DecodeMp3File(const char* fileName, std::vector<int16_t>& stereo44k) {
   FileStamp stamp;
   int fd = OpenPlainFile(fileName, kMaxSoundFileBytes, stamp);
   if (fd < 0) return false;
-  bool ok = DecodeMp3Fd(fd, stereo44k);
+  bool ok = DecodeMp3Fd(fd, kMaxSoundFrames, stereo44k) == Mp3Decode::kDecoded;
   close(fd);
   return ok;
 }

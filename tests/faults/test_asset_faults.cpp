@@ -1,14 +1,17 @@
 // Damaged assets: each of the fifteen files missing, empty, cut to its first
 // half or replaced by random bytes; and hostile ones: a FIFO in its place, a
 // picture over the size the game accepts, a tiny file declaring a gigantic
-// picture, an SVG renamed, a sound far too long. The load stops with that
-// file's code and the harness shows the load box and no frame, or the file
-// still loads and the game runs; never a crash, a hang or gigabytes of
-// memory, and nothing is left held after shut-down.
-#include <sys/resource.h>
+// picture or chunk, image data inflating on after the last row, an SVG
+// renamed, a sound far too long. The load stops with that file's code and
+// the harness shows the load box and no frame, or the file still loads and
+// the game runs; never a crash, a hang, seconds or gigabytes, and nothing is
+// left held after shut-down. Files beside the game that it never asks for
+// cost its start next to nothing.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include "common/globals.h"
 #include "game/game_main.h"
@@ -24,8 +27,10 @@ using faults::Bytes;
 
 enum class Damage {
   kMissing, kEmpty, kFirstHalf, kRandomBytes, kFifo,
-  kOverSize, kGiantHeader, kSvg,  // pictures only
-  kTooLong,                       // sounds only
+  // pictures only, from kOverSize on
+  kOverSize, kGiantHeader, kSvg, kLyingText, kLyingZtxt, kLyingItxt, kLyingSplt,
+  kRunOnTiny, kRunOnPicture, kRunOnFile,
+  kTooLong,  // sounds only
 };
 
 struct AssetFile {
@@ -42,35 +47,77 @@ const AssetFile kAssets[] = {
     {"se05goal.mp3", -16, 5},       {"se06alarm.mp3", -17, 6},      {"se07contact.mp3", -18, 7},
 };
 
+// Each row's harness run stays within its CPU time and peak memory over
+// those of a run on the undamaged files (the bounds leave the sanitizers
+// room, and CPU time is not moved by a busy machine as the clock would be).
 struct DamageKind {
   const char* name;
   Damage damage;
+  double cpuSeconds;
+  int extraMb;
 };
 
 const DamageKind kDamages[] = {
-    {"missing", Damage::kMissing},
-    {"empty", Damage::kEmpty},
-    {"first half", Damage::kFirstHalf},
-    {"random bytes", Damage::kRandomBytes},
-    {"a FIFO", Damage::kFifo},
+    {"missing", Damage::kMissing, 1, 16},
+    {"empty", Damage::kEmpty, 1, 16},
+    {"first half", Damage::kFirstHalf, 1, 16},
+    {"random bytes", Damage::kRandomBytes, 1, 16},
+    {"a FIFO", Damage::kFifo, 1, 16},
     // A whole, valid picture one pixel wider than any the game accepts.
-    {"4097 x 1 pixels", Damage::kOverSize},
+    {"4097 x 1 pixels", Damage::kOverSize, 1, 16},
     // 545 bytes that once made the game reserve and clear 14 GB.
-    {"a 60000 x 60000 header", Damage::kGiantHeader},
-    {"an SVG of 20000 x 20000", Damage::kSvg},
-    {"61 seconds long", Damage::kTooLong},
+    {"a 60000 x 60000 header", Damage::kGiantHeader, 1, 16},
+    {"an SVG of 20000 x 20000", Damage::kSvg, 1, 16},
+    // 45 bytes, a chunk after the header claiming more than the file holds,
+    // that once made the game reserve and clear 2 GB (1 GB), for 3 to 8 s.
+    {"a tEXt chunk claiming 2 GB", Damage::kLyingText, 1, 16},
+    {"a zTXt chunk claiming 1 GB", Damage::kLyingZtxt, 1, 16},
+    {"an iTXt chunk claiming 2 GB", Damage::kLyingItxt, 1, 16},
+    {"an sPLT chunk claiming 2 GB", Damage::kLyingSplt, 1, 16},
+    // Image data going on after the last row, once all inflated: 6 s, 23 s,
+    // and nearly 3 minutes for a file just under the 64 MB cap.
+    {"1 x 1, then 2 MB of compressed zeros", Damage::kRunOnTiny, 1, 16},
+    {"920 x 640, then 8 MB of compressed zeros", Damage::kRunOnPicture, 1, 16},
+    {"920 x 640, then 66 MB in all", Damage::kRunOnFile, 1, 16},
+    {"61 seconds long", Damage::kTooLong, 1, 16},
 };
 
 bool Applies(const AssetFile& file, Damage damage) {
-  bool pictureOnly = damage == Damage::kOverSize || damage == Damage::kGiantHeader || damage == Damage::kSvg;
-  if (pictureOnly) return file.soundId < 0;
-  return damage != Damage::kTooLong || file.soundId >= 0;
+  if (damage == Damage::kTooLong) return file.soundId >= 0;
+  // 66 MB for each picture would only repeat the 8 MB rows at a second's
+  // writing each: it stands in for the road, where it was found.
+  if (damage == Damage::kRunOnFile) return std::string(file.name) == "ptn_road.png";
+  bool pictureOnly = damage >= Damage::kOverSize;
+  return !pictureOnly || file.soundId < 0;
 }
 
 // Made once: lame takes a moment for a minute of sound.
 const Bytes& TooLongMp3() {
   static const Bytes mp3 = hostile::LongMp3(std::filesystem::temp_directory_path(), 61);
   return mp3;
+}
+
+Bytes MakePicture(Damage damage) {
+  switch (damage) {
+    case Damage::kOverSize: return hostile::Png(4097, 1, 1, 0, true);
+    case Damage::kGiantHeader: return hostile::Png(60000, 60000, 8, 6, false);
+    case Damage::kSvg: return hostile::Svg(20000);
+    case Damage::kLyingText: return hostile::LyingChunk("tEXt", 0x7FFFFFFF);
+    case Damage::kLyingZtxt: return hostile::LyingChunk("zTXt", 1u << 30);
+    case Damage::kLyingItxt: return hostile::LyingChunk("iTXt", 0x7FFFFFFF);
+    case Damage::kLyingSplt: return hostile::LyingChunk("sPLT", 0x7FFFFFFF);
+    case Damage::kRunOnTiny: return hostile::RunOnPng(1, 1, 2 << 20);
+    case Damage::kRunOnPicture: return hostile::RunOnPng(920, 640, 8 << 20);
+    default: return hostile::RunOnPng(920, 640, 65'900'000);
+  }
+}
+
+// Made once for all the pictures it stands in for.
+const Bytes& HostilePicture(Damage damage) {
+  static std::map<Damage, Bytes> made;
+  auto [at, fresh] = made.try_emplace(damage);
+  if (fresh) at->second = MakePicture(damage);
+  return at->second;
 }
 
 void DamageFile(const std::string& name, Damage damage) {
@@ -86,10 +133,8 @@ void DamageFile(const std::string& name, Damage damage) {
       std::filesystem::remove(name);
       ASSERT_EQ(mkfifo(name.c_str(), 0644), 0);
       break;
-    case Damage::kOverSize: TempWorkDir::WriteBytes(name, hostile::Png(4097, 1, 1, 0, true)); break;
-    case Damage::kGiantHeader: TempWorkDir::WriteBytes(name, hostile::Png(60000, 60000, 8, 6, false)); break;
-    case Damage::kSvg: TempWorkDir::WriteBytes(name, hostile::Svg(20000)); break;
     case Damage::kTooLong: TempWorkDir::WriteBytes(name, TooLongMp3()); break;
+    default: TempWorkDir::WriteBytes(name, HostilePicture(damage)); break;
   }
 }
 
@@ -136,46 +181,81 @@ int LoadInProcess(const AssetFile& file, std::size_t& frames, std::size_t& whole
   return code;
 }
 
+// A working folder with the game's files and a best time of 300.
+struct GameDir : TempWorkDir {
+  GameDir() : TempWorkDir(true) { WriteBytes("score.dat", {0x2C, 0x01, 0x00, 0x00}); }
+};
+
+// What the harness costs on the undamaged files.
+RunCost WholeStart(int passes) {
+  GameDir dir;
+  return RunReplay(dir.path(), "", passes, "", ZORVA_REPLAY).cost;
+}
+
+void ExpectRow(const AssetFile& file, const DamageKind& kind, const RunCost& whole) {
+  GameDir dir;
+  DamageFile(file.name, kind.damage);
+  int expected = ExpectedCode(file, kind.damage);
+
+  // The harness first, under a time limit: a load held by a FIFO ends
+  // the row with status 124 instead of holding the whole test.
+  ReplayResult run = RunReplay(dir.path(), "", 5, "", "timeout 20 " ZORVA_REPLAY);
+  ASSERT_EQ(run.exitCode, 0);
+  if (expected == 0) {
+    EXPECT_TRUE(run.events.empty());
+    EXPECT_EQ(run.passes.size(), 5u);
+  } else {
+    EXPECT_EQ(run.events, std::vector<std::string>{"box LOAD FILE ERROR"});
+    EXPECT_TRUE(run.passes.empty());
+  }
+  EXPECT_LT(run.cost.cpuSeconds, whole.cpuSeconds + kind.cpuSeconds) << "s of CPU";
+  EXPECT_LT(run.cost.peakKb, whole.peakKb + kind.extraMb * 1024L) << "kB at the harness's peak";
+
+  std::size_t frames = 0, wholeFrames = 0;
+  EXPECT_EQ(LoadInProcess(file, frames, wholeFrames), expected);
+  EXPECT_EQ(KitImageCount(), 0) << "pictures still held after shut-down";
+  EXPECT_EQ(KitSoundCount(), 0) << "sounds still held after shut-down";
+  if (expected == 0) {
+    // The sound is what came before the cut: at least one MPEG frame, and shorter.
+    EXPECT_GE(frames, 576u);
+    EXPECT_LT(frames, wholeFrames);
+  }
+}
+
 TEST(AssetFaults, EachDamagedAssetStopsTheLoadWithItsCodeOrLoadsWhatDecoded) {
   ZORVA_NEEDS(!TooLongMp3().empty(), "lame");
+  RunCost whole = WholeStart(5);
   for (const AssetFile& file : kAssets) {
     for (const DamageKind& kind : kDamages) {
       if (!Applies(file, kind.damage)) continue;
       SCOPED_TRACE(std::string(file.name) + ", " + kind.name);
-      TempWorkDir dir(true);
-      TempWorkDir::WriteBytes("score.dat", {0x2C, 0x01, 0x00, 0x00});
-      DamageFile(file.name, kind.damage);
-      int expected = ExpectedCode(file, kind.damage);
-
-      // The harness first, under a time limit: a load held by a FIFO ends
-      // the row with status 124 instead of holding the whole test.
-      ReplayResult run = RunReplay(dir.path(), "", 5, "", "timeout 20 " ZORVA_REPLAY);
-      ASSERT_EQ(run.exitCode, 0);
-      if (expected == 0) {
-        EXPECT_TRUE(run.events.empty());
-        EXPECT_EQ(run.passes.size(), 5u);
-      } else {
-        EXPECT_EQ(run.events, std::vector<std::string>{"box LOAD FILE ERROR"});
-        EXPECT_TRUE(run.passes.empty());
-      }
-
-      std::size_t frames = 0, wholeFrames = 0;
-      EXPECT_EQ(LoadInProcess(file, frames, wholeFrames), expected);
-      EXPECT_EQ(KitImageCount(), 0) << "pictures still held after shut-down";
-      EXPECT_EQ(KitSoundCount(), 0) << "sounds still held after shut-down";
-      if (expected == 0) {
-        // The sound is what came before the cut: at least one MPEG frame, and shorter.
-        EXPECT_GE(frames, 576u);
-        EXPECT_LT(frames, wholeFrames);
-      }
+      ExpectRow(file, kind, whole);
     }
   }
-  // No row, the gigantic header and the SVG included, came near the
-  // gigabytes such a file once made the harness reserve and clear (the
-  // bound leaves room for the sanitizers' own memory).
-  rusage children{};
-  getrusage(RUSAGE_CHILDREN, &children);
-  EXPECT_LT(children.ru_maxrss, 1024 * 1024) << "kB at the harness's peak";
+}
+
+// Files beside the game that it never asks for are decoded ahead only
+// within a budget, and refused as cheaply as in its place: six of the
+// pictures above once made the start take 47 s and 2 GB, and twelve 10 KB
+// minute-long sounds 44 MB more. The trace is the same to the byte.
+TEST(AssetFaults, FilesTheGameNeverAsksForCostItsStartNextToNothing) {
+  std::vector<std::pair<std::string, Bytes>> pictures, sounds;
+  for (Damage damage : {Damage::kLyingText, Damage::kLyingZtxt, Damage::kLyingItxt, Damage::kLyingSplt,
+                        Damage::kRunOnTiny, Damage::kRunOnPicture}) {
+    pictures.emplace_back("extra" + std::to_string(pictures.size()) + ".png", HostilePicture(damage));
+  }
+  for (int i = 0; i < 12; ++i) sounds.emplace_back("extra" + std::to_string(i) + ".mp3", hostile::TightMp3(59));
+  for (const auto* extras : {&pictures, &sounds}) {
+    SCOPED_TRACE(extras == &pictures ? "six hostile pictures" : "twelve tight sounds");
+    GameDir dir;
+    ReplayResult alone = RunReplay(dir.path(), "", 3, "", ZORVA_REPLAY);
+    for (const auto& [name, bytes] : *extras) TempWorkDir::WriteBytes(name, bytes);
+    ReplayResult beside = RunReplay(dir.path(), "", 3, "", "timeout 120 " ZORVA_REPLAY);
+    ASSERT_EQ(beside.exitCode, 0);
+    EXPECT_EQ(beside.lines, alone.lines);
+    EXPECT_LT(beside.cost.cpuSeconds, alone.cost.cpuSeconds + 1) << "s of CPU";
+    EXPECT_LT(beside.cost.peakKb, alone.cost.peakKb + 20 * 1024) << "kB at the harness's peak";
+  }
 }
 
 // Memory that runs out while loading is a file that could not be loaded: the
@@ -183,8 +263,7 @@ TEST(AssetFaults, EachDamagedAssetStopsTheLoadWithItsCodeOrLoadsWhatDecoded) {
 // the biggest thing the game will decode; under each address-space limit in
 // turn the harness either cannot even start, shows the box, or runs.
 TEST(AssetFaults, MemoryRunningOutWhileLoadingShowsTheLoadBoxNeverAnAbort) {
-  TempWorkDir dir(true);
-  TempWorkDir::WriteBytes("score.dat", {0x2C, 0x01, 0x00, 0x00});
+  GameDir dir;
   Bytes nearlyAMinute = hostile::LongMp3(dir.path(), 59);
   ZORVA_NEEDS(!nearlyAMinute.empty(), "lame");
   TempWorkDir::WriteBytes("se01signal.mp3", nearlyAMinute);

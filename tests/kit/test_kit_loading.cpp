@@ -5,7 +5,9 @@
 
 #include <filesystem>
 
+#include "tests/faults/hostile_files.h"
 #include "tests/kit/kit_test_support.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -96,6 +98,18 @@ TEST_F(KitLoading, ASoundIsTheFileAsItIsWhenLoaded) {
     }
     ShutdownKit();
   }
+}
+
+// A minute of sound in 10 KB is more than the threads decode ahead for a
+// file that size; asked for, it loads whole all the same.
+TEST_F(KitLoading, ASoundTooLongForItsFileToDecodeAheadLoadsWholeWhenAskedFor) {
+  TempWorkDir::WriteBytes("tight.mp3", hostile::TightMp3(59));
+  Start();
+  std::vector<int16_t> asked, direct;
+  ASSERT_TRUE(KitSoundPcm(LoadSound("tight.mp3", 3, -1), asked));
+  ASSERT_TRUE(KitSoundPcm(LoadSound(Path("tight.mp3").c_str(), 3, -1), direct));
+  EXPECT_EQ(asked, direct);
+  EXPECT_GT(asked.size() / 2, 58u * 44100);
 }
 
 // What no picture of the game comes near is refused from its header alone,

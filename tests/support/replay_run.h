@@ -1,6 +1,7 @@
 // Runs the replay harness on a key script and reads its trace back.
 #pragma once
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +18,30 @@ struct TracePass {
   std::vector<std::string> hazards;  // the H lines
 };
 
+// What a finished command cost, with everything it started and waited for.
+struct RunCost {
+  double cpuSeconds = 0;  // user and system time
+  long peakKb = 0;        // the largest resident set among them
+};
+
+// std::system's status for `sh -c command`, run by the small run_measured
+// program so that the peak is the command's own, and what the run cost.
+inline int RunShell(const std::string& command, const std::string& costFile, RunCost& cost) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    execl(ZORVA_RUN_MEASURED, "run_measured", costFile.c_str(), "/bin/sh", "-c", command.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+  std::ifstream(costFile) >> cost.cpuSeconds >> cost.peakKb;
+  return status;
+}
+
 struct ReplayResult {
   int exitCode = -1;
+  RunCost cost;
   std::vector<std::string> lines;   // the whole trace
   std::vector<std::string> events;  // the E lines, without "E "
   std::vector<TracePass> passes;
@@ -43,7 +66,7 @@ inline ReplayResult RunReplay(const std::string& dir, const std::string& keys, i
                         std::to_string(frames) + " --dir " + dir + " --trace " + trace + " " + extra +
                         " 2>" + dir + "/stderr.txt";
   ReplayResult result;
-  int status = std::system(command.c_str());
+  int status = RunShell(command, dir + "/cost.txt", result.cost);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   std::ifstream in(trace);
   std::string line;
