@@ -23,6 +23,11 @@ constexpr off_t kMaxSoundFileBytes = off_t{64} << 20;
 // The PNG signature and IHDR chunk: enough to know a picture's size.
 constexpr std::size_t kPngHeadBytes = 24;
 
+// A PNG's numbers are four bytes, most significant first.
+inline uint32_t BigEndian32(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
 // PNG (kit_png.cpp). The size from the signature and header alone; false
 // when the file is no PNG or the picture is over the caps.
 bool PngSize(const uint8_t* head, std::size_t size, int& width, int& height);

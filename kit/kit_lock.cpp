@@ -21,16 +21,16 @@ constexpr int kTries = 3;
 // too: group-writable folders share it with their group, and nobody else
 // may open it at all (even a read lock would hold the game off).
 struct LockOwners {
+  bool shared = false;  // the folder is group-writable: its group plays here too
   gid_t group = 0;
-  mode_t mode = 0600;
 };
 
 LockOwners OwnersFor(int folder) {
   struct stat info {};
   LockOwners owners;
   if (fstat(folder, &info) == 0 && (info.st_mode & S_IWGRP) != 0) {
+    owners.shared = true;
     owners.group = info.st_gid;
-    owners.mode = 0660;
   }
   return owners;
 }
@@ -38,8 +38,8 @@ LockOwners OwnersFor(int folder) {
 // A lock file others cannot reach: a plain file open to no one but its
 // owner and, where the folder is shared, the folder's group.
 bool Reachable(const struct stat& info, const LockOwners& owners) {
-  mode_t others = owners.mode == 0660 ? 0007 : 0077;
-  bool wrongGroup = owners.mode == 0660 && info.st_gid != owners.group && (info.st_mode & 0070) != 0;
+  mode_t others = owners.shared ? 0007 : 0077;
+  bool wrongGroup = owners.shared && info.st_gid != owners.group && (info.st_mode & 0070) != 0;
   return S_ISREG(info.st_mode) && (info.st_mode & others) == 0 && !wrongGroup;
 }
 
@@ -47,8 +47,8 @@ bool Reachable(const struct stat& info, const LockOwners& owners) {
 // umask made it; the mode comes last, as a change of group may clear bits.
 // A player outside the folder's group keeps the file to themselves.
 void Settle(int fd, const LockOwners& owners) {
-  bool shared = owners.mode == 0660 && fchown(fd, static_cast<uid_t>(-1), owners.group) == 0;
-  fchmod(fd, shared ? owners.mode : 0600);
+  bool shared = owners.shared && fchown(fd, static_cast<uid_t>(-1), owners.group) == 0;
+  fchmod(fd, shared ? 0660 : 0600);
 }
 
 // Opens the lock file by its name, never through a link, a FIFO or a

@@ -13,10 +13,6 @@ namespace {
 
 constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-uint32_t BigEndian32(const uint8_t* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
-
 // A picture without an alpha channel keys out black, which then reads as
 // alpha 0; an opaque draw still covers with it.
 void KeyOutBlack(void* pixels, int pitch, int width, int height) {

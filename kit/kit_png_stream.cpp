@@ -29,11 +29,7 @@ constexpr off_t kSignatureBytes = 8;
 constexpr std::size_t kIhdrEnd = kSignatureBytes + 8 + 13 + 4;  // its length, name, data and CRC
 constexpr std::size_t kRowsPerChunk = 16 * 1024;               // inflated bytes in each chunk handed on
 
-uint32_t Big32(const uint8_t* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
-
-void PutBig32(uint8_t* p, uint32_t v) {
+void PutBigEndian32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
 }
 
@@ -139,18 +135,12 @@ class PngStream {
 // inflate to.
 bool PngStream::Start() {
   uint8_t head[kIhdrEnd];
-  if (Fetch(0, head, sizeof head) != sizeof head || Big32(head + 8) != 13 ||
-      std::memcmp(head + 12, "IHDR", 4) != 0) {
-    return false;
-  }
-  uint32_t width = Big32(head + 16);
-  uint32_t height = Big32(head + 20);
+  int width = 0;
+  int height = 0;
+  if (Fetch(0, head, sizeof head) != sizeof head || !PngSize(head, sizeof head, width, height)) return false;
   unsigned bits = BitsPerPixel(head[25], head[24]);
-  if (width == 0 || height == 0 || width > kMaxPictureSide || height > kMaxPictureSide || bits == 0 ||
-      head[28] > 1) {
-    return false;
-  }
-  rows_ = RowBytes(width, height, bits, head[28] == 1);
+  if (bits == 0 || head[28] > 1) return false;
+  rows_ = RowBytes(static_cast<uint64_t>(width), static_cast<uint64_t>(height), bits, head[28] == 1);
   // A window of 0 takes the stream's own, as libpng does.
   inflating_ = inflateInit2(&z_, 0) == Z_OK;
   return inflating_;
@@ -181,7 +171,7 @@ std::size_t PngStream::Fetch(off_t at, void* out, std::size_t size) {
 bool PngStream::ChunkHead(uint32_t& length, uint8_t name[4]) {
   uint8_t head[8];
   if (Fetch(pos_, head, sizeof head) != sizeof head) return false;
-  length = Big32(head);
+  length = BigEndian32(head);
   std::memcpy(name, head + 4, 4);
   return size_ - pos_ >= 12 && length <= static_cast<uint64_t>(size_ - pos_ - 12);
 }
@@ -224,7 +214,7 @@ bool PngStream::ReadData() {
 bool PngStream::CloseChunk() {
   uint8_t crc[4];
   chunkOpen_ = false;
-  if (Fetch(pos_, crc, 4) != 4 || Big32(crc) != dataCrc_) return false;
+  if (Fetch(pos_, crc, 4) != 4 || BigEndian32(crc) != dataCrc_) return false;
   pos_ += 4;
   return true;
 }
@@ -303,7 +293,7 @@ void PngStream::MakeImageChunk() {
   std::memcpy(data + size, stored, sizeof stored);
   size += sizeof stored + rows;
   if (last) {
-    PutBig32(data + size, static_cast<uint32_t>(z_.adler));  // the checksum of all it inflated
+    PutBigEndian32(data + size, static_cast<uint32_t>(z_.adler));  // the checksum of all it inflated
     size += 4;
     stage_ = Stage::kDone;
   }
@@ -312,10 +302,10 @@ void PngStream::MakeImageChunk() {
 
 // Frames the size bytes made at made_[8] as an IDAT chunk.
 void PngStream::MakeChunk(std::size_t size) {
-  PutBig32(made_.data(), static_cast<uint32_t>(size));
+  PutBigEndian32(made_.data(), static_cast<uint32_t>(size));
   std::memcpy(made_.data() + 4, "IDAT", 4);
   uLong crc = crc32(0, made_.data() + 4, static_cast<uInt>(size + 4));
-  PutBig32(made_.data() + 8 + size, static_cast<uint32_t>(crc));
+  PutBigEndian32(made_.data() + 8 + size, static_cast<uint32_t>(crc));
   madeAt_ = 0;
   madeSize_ = size + 12;
 }
