@@ -2,10 +2,12 @@
 // the sound side meet here.
 #pragma once
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "kit/kit_headless.h"
@@ -15,6 +17,26 @@ bool KitIsHeadless();
 // Appends a call to the log and hands it to onCall (headless only; no-op in
 // a real window).
 void KitRecord(const KitCall& call);
+
+// The game folder's one-copy lock (kit_lock.cpp), taken by start-up before
+// anything is made and let go at shut-down.
+struct KitFolderLock {
+  enum Outcome {
+    kHeld,           // fd holds it
+    kHeldElsewhere,  // another copy runs here
+    kNoLock,         // none to be had (a folder the player cannot write): run unguarded
+    kUnfit,          // a lock file no copy of this player's may use: `unfit` says what it is
+  };
+  Outcome outcome = kHeld;
+  int fd = -1;
+  std::string unfit;
+  std::string path;  // the lock file's, when unfit
+};
+KitFolderLock KitAcquireInstanceLock();
+void KitReleaseInstanceLock(int fd);
+// The kit's files, before opening one: true for the lock file held, which is
+// never read, written or replaced as a picture, sound or best time.
+bool KitIsInstanceLock(const struct stat& info);
 
 // ShutdownKit: waits for the file stores handed over and forgets what this
 // run stored, so that the next run writes even the same bytes again.

@@ -1,6 +1,7 @@
 // Opening the game's pictures and sounds: only plain files, and never a wait
 // on anything else. A FIFO or a device named like an asset would otherwise
-// hold the loading, with a black window, until something wrote to it.
+// hold the loading, with a black window, until something wrote to it. Nor
+// is the game folder's lock file ever opened as one, whatever links to it.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,7 +31,7 @@ int OpenPlainFile(const char* name, off_t maxBytes, FileStamp& stamp) {
   int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes || KitIsInstanceLock(st)) {
     close(fd);
     return -1;
   }
@@ -40,7 +41,7 @@ int OpenPlainFile(const char* name, off_t maxBytes, FileStamp& stamp) {
 
 bool StampOfPlainFile(const char* name, FileStamp& stamp) {
   struct stat st {};
-  if (name == nullptr || stat(name, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (name == nullptr || stat(name, &st) != 0 || !S_ISREG(st.st_mode) || KitIsInstanceLock(st)) return false;
   stamp = StampOf(st);
   return true;
 }

@@ -11,10 +11,6 @@
 extern const unsigned char kKitIconPng[];
 extern const unsigned int kKitIconPngSize;
 
-// The one-copy lock (kit_lock.cpp).
-int KitAcquireInstanceLock();
-void KitReleaseInstanceLock(int fd);
-
 namespace {
 
 constexpr int kIconResource = 101;
@@ -90,12 +86,19 @@ bool OnRealDisplay() {
   return asked != nullptr && name == asked;
 }
 
-// A second copy in this game folder ends here, before anything is made.
+// A second copy in this game folder ends here, before anything is made; so
+// does any copy where a lock file stands that no copy could hold.
 bool TakeFolderLock() {
   KitState& k = Kit();
-  k.lockFd = KitAcquireInstanceLock();
-  if (k.lockFd != -1) return true;
-  std::fprintf(stderr, "zorva-racing: another copy is already running\n");
+  KitFolderLock lock = KitAcquireInstanceLock();
+  k.lockFd = lock.fd;
+  if (lock.outcome == KitFolderLock::kHeld || lock.outcome == KitFolderLock::kNoLock) return true;
+  if (lock.outcome == KitFolderLock::kHeldElsewhere) {
+    std::fprintf(stderr, "zorva-racing: another copy is already running\n");
+  } else {
+    std::fprintf(stderr, "zorva-racing: cannot take the one-copy lock: %s is %s; remove it to play in this folder\n",
+                 lock.path.c_str(), lock.unfit.c_str());
+  }
   k = KitState();
   return false;
 }
