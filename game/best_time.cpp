@@ -12,6 +12,14 @@ constexpr int kDefaultBestSec = 300;
 
 void ShowBox(const char* text) { ShowMessageBox(text, "MESSAGE"); }
 
+int Decode(const unsigned char* bytes) {
+  uint32_t raw = 0;
+  for (int i = 0; i < 4; ++i) {
+    raw |= static_cast<uint32_t>(bytes[i]) << (8 * i);
+  }
+  return static_cast<int32_t>(raw);
+}
+
 // Reads the first four bytes; a shorter file fills only the low bytes, as it
 // always has. Anything but a plain file of that name cannot be read.
 bool ReadScore(int& value) {
@@ -19,12 +27,14 @@ bool ReadScore(int& value) {
   if (ReadFileBytes(kScoreFile, bytes, 4) < 0) {
     return false;
   }
-  uint32_t raw = 0;
-  for (int i = 0; i < 4; ++i) {
-    raw |= static_cast<uint32_t>(bytes[i]) << (8 * i);
-  }
-  value = static_cast<int32_t>(raw);
+  value = Decode(bytes);
   return true;
+}
+
+// Two copies that share one score.dat (two game folders linking it) each
+// read it only at start: a lower time the other stored since stays.
+bool KeepsLowerTime(const unsigned char* old, const unsigned char* fresh, int count) {
+  return count == 4 && Decode(old) < Decode(fresh);
 }
 
 // The kit replaces the file whole: a run killed mid-write, or a power cut,
@@ -35,7 +45,7 @@ bool WriteScore(int value) {
   for (int i = 0; i < 4; ++i) {
     bytes[i] = static_cast<unsigned char>(raw >> (8 * i));
   }
-  return StoreFileBytes(kScoreFile, bytes, 4) == 0;
+  return StoreFileBytes(kScoreFile, bytes, 4, KeepsLowerTime) == 0;
 }
 
 }  // namespace

@@ -100,9 +100,13 @@ int SetSoundFrequency(int hz, int sound);
 // Best time, at start-up: the first max bytes of a plain file; the count
 // read, or -1 when it cannot be read (missing, or no plain file).
 int ReadFileBytes(const char* name, unsigned char* bytes, int max);
+// StoreFileBytes: true when the count bytes the file already holds are to
+// stay rather than the fresh ones (another copy's better best time).
+using KeepOldBytes = bool (*)(const unsigned char* old, const unsigned char* fresh, int count);
 // Best time, at start-up and on every result frame of a win: replaces the
 // file whole, without waiting on the disk; 0, or -1 when it cannot be written.
-int StoreFileBytes(const char* name, const unsigned char* bytes, int count);
+// Where keep is given and prefers the file's own bytes, those are kept.
+int StoreFileBytes(const char* name, const unsigned char* bytes, int count, KeepOldBytes keep = nullptr);
 
 // --- messages --------------------------------------------------------------
 // Loading and best-time failures: a modal box with one OK button (SIGTERM closes it).

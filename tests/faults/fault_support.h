@@ -57,17 +57,26 @@ inline void GiveToRunner(const fs::path& path) {
   }
 }
 
+// The same for a symbolic link itself, never what it points to.
+inline void GiveLinkToRunner(const fs::path& path) {
+  if (RunningAsRoot() && lchown(path.c_str(), kNobody, kNobody) != 0) {
+    ADD_FAILURE() << "cannot hand the link " << path << " to the unprivileged user";
+  }
+}
+
 inline void SetMode(const fs::path& path, fs::perms mode) { fs::permissions(path, mode); }
 
 // A harness run in `game` as the unprivileged user when root, else as is.
 // The harness is copied beside the test's files first, so that the user
 // need not reach the build tree; `outer` takes the key script and trace.
 // A run that hangs (on a FIFO, say) is stopped after two minutes and fails.
-// With a group, the user belongs to that group too.
+// With a group, the user belongs to that group too. As the test's own user
+// it runs as is, even as root.
 class UnprivilegedHarness {
  public:
-  explicit UnprivilegedHarness(const fs::path& outer, gid_t group = static_cast<gid_t>(-1)) : outer_(outer) {
-    if (!RunningAsRoot()) {
+  explicit UnprivilegedHarness(const fs::path& outer, gid_t group = static_cast<gid_t>(-1), bool asTestUser = false)
+      : outer_(outer) {
+    if (!RunningAsRoot() || asTestUser) {
       command_ = std::string(kTimeLimit) + ZORVA_REPLAY;
       return;
     }

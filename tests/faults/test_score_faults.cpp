@@ -4,7 +4,8 @@
 // beside it a temporary file
 // left behind, a FIFO or a link in its place. Started and left at the title,
 // or raced to a win by the player. The harness shows the boxes and the best
-// time the game holds.
+// time the game holds. Then a game folder shared by a group, as another
+// player of that group may leave it.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -12,8 +13,10 @@
 #include <iostream>
 #include <iterator>
 #include <optional>
+#include <set>
 
 #include "tests/faults/fault_support.h"
+#include "tests/support/needs.h"
 
 namespace {
 
@@ -110,6 +113,7 @@ void PrepareScore(const ScoreCase& c, const fs::path& outer, const fs::path& gam
       PlayersFile(KeptBest(outer), c.content);
       faults::SetMode(KeptBest(outer), kPrivate);
       fs::create_symlink("../keep/best.dat", score);
+      faults::GiveLinkToRunner(score);  // the player's own link
       break;
     default: PlayersFile(score, c.content); break;
   }
@@ -192,10 +196,10 @@ TEST(ScoreFaults, EachBrokenBestTimeFileGivesItsBoxesAndBestTime) {
       {"read-only file, a win", Setup::kReadOnlyFile, k200, true, kSaveEveryResultFrame, 200, kWinSec, k200},
       {"read-only directory, no file", Setup::kReadOnlyDir, {}, false, kCannotStart, std::nullopt, {},
        std::nullopt},
-      // The new time goes to a temporary file first, which a read-only
-      // directory refuses, though the file itself could be written.
-      {"read-only directory, writable file, a win", Setup::kReadOnlyDir, k200, true, kSaveEveryResultFrame,
-       200, kWinSec, k200},
+      // No temporary file can be made beside it, so the file itself is
+      // written, as it may be.
+      {"read-only directory, writable file, a win", Setup::kReadOnlyDir, k200, true, kNoBox, 200, kWinSec,
+       kWin},
       // Unreadable, so the game starts as at the very first time.
       {"write-only file", Setup::kWriteOnlyFile, k200, false, {kLoadBox}, 300, {}, k300},
       {"a 0600 file, a win", Setup::kPrivateFile, k200, true, kNoBox, 200, kWinSec, kWin},
@@ -250,6 +254,194 @@ TEST(ScoreFaults, EachBrokenBestTimeFileGivesItsBoxesAndBestTime) {
       EXPECT_FALSE(fs::exists(score));
     }
     fs::permissions(game, fs::perms::owner_all);  // so that the directory can go
+  }
+}
+
+// A game folder shared by the group 'users': the player (the harness's user)
+// and another player of that group, who leaves links and files in it. What
+// stands at score.dat, what the other left at its temporary name, and the
+// folder's mode decide what a win may store; nothing outside the folder is
+// ever read into the best time or written.
+constexpr uid_t kOtherPlayer = 65533;
+constexpr gid_t kUsers = 100;
+
+enum class Entry { kPlayersFile, kOthersFile, kOthersLinkOut, kHardLinkOut };
+enum class Leftover { kNone, kFile, kFifo, kDeadLink };
+
+struct SharedCase {
+  const char* name;
+  mode_t folder;  // 02770, sticky 03770, or 0555: the player cannot write it
+  Entry score;
+  Leftover temp;
+  bool root;  // the player is root
+  std::vector<std::string> boxes;
+  std::optional<int> best;  // on the first pass; none: no pass
+  bool stored;              // score.dat holds the win afterwards, as it did (owner, mode, group)
+};
+
+const Bytes kMine = {'m', 'i', 'n', 'e'};  // best time 1701734765, should it ever be read
+const Bytes kKeep = {'k', 'e', 'e', 'p'};
+
+struct SharedFolder {
+  fs::path outer, game, score, temp, mine, mineTemp;
+  uid_t player;
+};
+
+void Own(const fs::path& path, uid_t uid, gid_t gid, mode_t mode) {
+  ASSERT_EQ(lchown(path.c_str(), uid, gid), 0) << path;
+  if (!fs::is_symlink(fs::symlink_status(path))) {
+    ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
+  }
+}
+
+// The player's own files outside the game folder: what another player's
+// link or hard link points at, and a file beside it at the temporary name.
+void PlayersFilesOutside(const SharedFolder& f) {
+  TempWorkDir::WriteBytes(f.mine.string(), kMine);
+  TempWorkDir::WriteBytes(f.mineTemp.string(), kKeep);
+  Own(f.mine, f.player, f.player == 0 ? 0 : kUsers, f.player == 0 ? 0600 : 0664);
+  Own(f.mineTemp, f.player, f.player == 0 ? 0 : kUsers, 0644);
+}
+
+void PrepareShared(const SharedCase& c, const SharedFolder& f) {
+  fs::create_directory(f.game);
+  faults::CopyAssets(f.game);
+  PlayersFilesOutside(f);
+  const Bytes k200 = {0xC8, 0x00, 0x00, 0x00};
+  switch (c.score) {
+    case Entry::kPlayersFile:
+      TempWorkDir::WriteBytes(f.score.string(), k200);
+      Own(f.score, f.player, kUsers, 0644);
+      break;
+    case Entry::kOthersFile:
+      TempWorkDir::WriteBytes(f.score.string(), k200);
+      Own(f.score, kOtherPlayer, kUsers, c.folder == 0555 ? 0666 : 0664);
+      break;
+    case Entry::kOthersLinkOut:
+      fs::create_symlink(f.mine, f.score);
+      Own(f.score, kOtherPlayer, kUsers, 0);
+      break;
+    case Entry::kHardLinkOut: fs::create_hard_link(f.mine, f.score); break;
+  }
+  if (c.temp == Leftover::kFile) TempWorkDir::WriteBytes(f.temp.string(), kKeep);
+  if (c.temp == Leftover::kFifo) {
+    ASSERT_EQ(mkfifo(f.temp.c_str(), 0600), 0);
+  }
+  if (c.temp == Leftover::kDeadLink) fs::create_symlink("nowhere", f.temp);
+  if (c.temp != Leftover::kNone) Own(f.temp, kOtherPlayer, kUsers, 0600);
+  Own(f.game, 0, kUsers, c.folder);
+}
+
+// The folder holds the game's files, score.dat, the other's leftover and
+// the lock: no temporary file of the player's is left behind.
+void CheckNamesLeft(const SharedCase& c, const SharedFolder& f) {
+  std::set<std::string> left;
+  for (const auto& entry : fs::directory_iterator(f.game)) left.insert(entry.path().filename().string());
+  for (const std::string& asset : faults::AssetNames()) left.erase(asset);
+  std::set<std::string> expected = {"score.dat"};
+  if (c.temp != Leftover::kNone) expected.insert("score.dat.tmp");
+  if (c.folder != 0555) expected.insert("zorva-racing.lock");
+  EXPECT_EQ(left, expected);
+}
+
+void CheckShared(const SharedCase& c, const SharedFolder& f) {
+  EXPECT_EQ(TempWorkDir::ReadBytes(f.mine.string()), kMine) << "a file of the player's outside was written";
+  EXPECT_EQ(TempWorkDir::ReadBytes(f.mineTemp.string()), kKeep);
+  struct stat mine {};
+  ASSERT_EQ(stat(f.mine.c_str(), &mine), 0);
+  EXPECT_EQ(mine.st_mode & 07777, f.player == 0 ? 0600u : 0664u);
+  struct stat score {};
+  ASSERT_EQ(lstat(f.score.c_str(), &score), 0);
+  if (c.stored) {
+    ASSERT_TRUE(S_ISREG(score.st_mode));
+    EXPECT_EQ(TempWorkDir::ReadBytes(f.score.string()), (Bytes{kWinSec, 0, 0, 0}));
+  }
+  if (c.score == Entry::kOthersFile) {
+    EXPECT_EQ(score.st_uid, kOtherPlayer);
+    EXPECT_EQ(score.st_gid, kUsers);
+    EXPECT_EQ(score.st_mode & 07777, c.folder == 0555 ? 0666u : 0664u);
+  }
+  if (!c.stored && c.score == Entry::kOthersLinkOut) {
+    EXPECT_TRUE(S_ISLNK(score.st_mode));
+  }
+  // The other's leftover is as they left it.
+  struct stat temp {};
+  bool tempThere = lstat(f.temp.c_str(), &temp) == 0;
+  EXPECT_EQ(tempThere, c.temp != Leftover::kNone);
+  Leftover left = !tempThere                 ? Leftover::kNone
+                  : S_ISFIFO(temp.st_mode)   ? Leftover::kFifo
+                  : S_ISLNK(temp.st_mode)    ? Leftover::kDeadLink
+                                             : Leftover::kFile;
+  EXPECT_EQ(left, c.temp);
+  if (c.temp == Leftover::kFile) {
+    EXPECT_EQ(TempWorkDir::ReadBytes(f.temp.string()), kKeep);
+  }
+  CheckNamesLeft(c, f);
+}
+
+TEST(ScoreFaults, AnotherPlayerOfASharedFolderNeverTurnsASaveOutOfItNorLosesAWin) {
+  if (!faults::RunningAsRoot()) {
+    if (RunningUnderCi()) FAIL() << "two players of one group need the tests to run as root";
+    GTEST_SKIP() << "two players of one group need the tests to run as root";
+  }
+  ZORVA_NEEDS(faults::SetprivAvailable(), "util-linux");
+  const std::string winningKeys = WinningKeys();
+  const std::vector<std::string> kNoBox;
+  const std::vector<std::string> kCannotStart = {kLoadBox, kSaveBox, kLoadFailed};
+  const std::vector<std::string> kSaveEveryResultFrame(kResultFrames, kSaveBox);
+  const int kMineSec = 1701734765;
+  const SharedCase cases[] = {
+      // A link of anyone else's is never followed: not read, and replaced by
+      // the file where the folder lets the player replace it.
+      {"another's link to a file of the player's", 02770, Entry::kOthersLinkOut, Leftover::kNone, false, {kLoadBox},
+       300, true},
+      {"another's link to a file of the player's, a sticky folder", 03770, Entry::kOthersLinkOut, Leftover::kNone,
+       false, kCannotStart, std::nullopt, false},
+      {"another's link to a file of root's, root playing", 02770, Entry::kOthersLinkOut, Leftover::kNone, true,
+       {kLoadBox}, 300, true},
+      // Another's leftover at the temporary name, which a sticky folder keeps
+      // the player from removing: the win goes through a name of its own.
+      {"another's leftover temporary file, a sticky folder", 03770, Entry::kPlayersFile, Leftover::kFile, false,
+       kNoBox, 200, true},
+      {"another's FIFO at the temporary name, a sticky folder", 03770, Entry::kPlayersFile, Leftover::kFifo, false,
+       kNoBox, 200, true},
+      {"another's dead link at the temporary name, a sticky folder", 03770, Entry::kPlayersFile,
+       Leftover::kDeadLink, false, kNoBox, 200, true},
+      // Where no file can be put in its place, the file itself is written:
+      // the group's 0664 file in a sticky folder, a 0666 file in a folder
+      // the player cannot write; never one with another name outside.
+      {"the group's file of another's, a sticky folder", 03770, Entry::kOthersFile, Leftover::kNone, false, kNoBox,
+       200, true},
+      {"another's 0666 file, a folder the player cannot write", 0555, Entry::kOthersFile, Leftover::kNone, false,
+       kNoBox, 200, true},
+      {"a hard link to a file of the player's, a folder the player cannot write", 0555, Entry::kHardLinkOut,
+       Leftover::kNone, false, kSaveEveryResultFrame, kMineSec, false},
+  };
+  for (const SharedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempWorkDir outer(false);
+    SharedFolder f{outer.path(), outer.path() / "game", {}, {}, outer.path() / "mine.txt", {}, {}};
+    f.score = f.game / "score.dat";
+    f.temp = f.game / "score.dat.tmp";
+    f.mineTemp = outer.path() / "mine.txt.tmp";
+    f.player = c.root ? 0 : static_cast<uid_t>(faults::kNobody);
+    PrepareShared(c, f);
+    faults::UnprivilegedHarness harness(outer.path(), kUsers, c.root);
+
+    ReplayResult run = harness.Run(f.game, winningKeys, kWinFrames);
+
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(Boxes(run) == c.boxes) << Boxes(run).size() << " boxes, the first "
+                                       << (Boxes(run).empty() ? "none" : Boxes(run)[0]);
+    if (c.best) {
+      ASSERT_FALSE(run.passes.empty());
+      EXPECT_EQ(run.passes.front().bestSec, *c.best);
+      EXPECT_EQ(run.passes.back().bestSec, kWinSec);
+    } else {
+      EXPECT_TRUE(run.passes.empty());
+    }
+    CheckShared(c, f);
+    chmod(f.game.c_str(), 0700);  // so that the folder can go
   }
 }
 

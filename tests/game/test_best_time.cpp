@@ -167,18 +167,63 @@ TEST_F(BestTimeTest, AWinsResultFramesSyncOnceInOrderOffTheFrameAndANewTimeStore
 }
 
 // A store that fails is not remembered: every result frame tries and shows
-// its box, whichever name stands in the way.
+// its box. A folder at the temporary name does not stop it: the win goes
+// through a name of its own, and the folder stays.
 TEST_F(BestTimeTest, AStoreThatFailsShowsTheBoxOnEveryResultFrame) {
-  for (const char* blocker : {"score.dat", "score.dat.tmp"}) {
-    SCOPED_TRACE(blocker);
-    std::filesystem::create_directory(blocker);
+  struct Blocker {
+    const char* name;
+    std::vector<std::string> boxes;
+    Bytes after;
+  };
+  const Blocker blockers[] = {
+      {"score.dat", std::vector<std::string>(480, "Save File Error : score.dat"), {}},
+      {"score.dat.tmp", {}, {0xFA, 0x00, 0x00, 0x00}},
+  };
+  for (const Blocker& b : blockers) {
+    SCOPED_TRACE(b.name);
+    std::filesystem::create_directory(b.name);
     KitClearCallLog();
     game->m_bestLapSec = 300;
     game->m_lapSec = 250;
     for (int resultFrame = 0; resultFrame < 480; ++resultFrame) game->SaveBestTime();
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>(480, "Save File Error : score.dat"));
-    std::filesystem::remove(blocker);
+    KitAwaitFileStores();
+    EXPECT_EQ(BoxTexts(), b.boxes);
+    EXPECT_TRUE(std::filesystem::is_directory(b.name));
+    if (!b.after.empty()) {
+      EXPECT_EQ(TempWorkDir::ReadBytes("score.dat"), b.after);
+    }
+    std::filesystem::remove_all(b.name);
+    std::filesystem::remove("score.dat");
+    EXPECT_TRUE(std::filesystem::is_empty(".")) << "a temporary file was left behind";
   }
+}
+
+// Two copies sharing one score.dat (two game folders linking it) each read
+// it only at start: a lower time the other stored meanwhile is kept, though
+// this copy's panel goes on showing its own.
+TEST_F(BestTimeTest, ALowerTimeAnotherCopyStoredSinceStartUpStays) {
+  struct Case {
+    Bytes storedMeanwhile;
+    int lap;
+    Bytes after;
+  };
+  const Case cases[] = {
+      {{0x52, 0x00, 0x00, 0x00}, 89, {0x52, 0x00, 0x00, 0x00}},  // 82 stays against 89
+      {{0x59, 0x00, 0x00, 0x00}, 82, {0x52, 0x00, 0x00, 0x00}},  // 82 beats 89
+      {{0x2C, 0x01}, 89, {0x59, 0x00, 0x00, 0x00}},              // no whole time there: 89
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lap);
+    TempWorkDir::WriteBytes("score.dat", {0x2C, 0x01, 0x00, 0x00});
+    game->LoadBestTime();
+    TempWorkDir::WriteBytes("score.dat", c.storedMeanwhile);
+    game->m_lapSec = c.lap;
+    for (int resultFrame = 0; resultFrame < 3; ++resultFrame) game->SaveBestTime();
+    KitAwaitFileStores();
+    EXPECT_EQ(game->m_bestLapSec, c.lap);
+    EXPECT_EQ(TempWorkDir::ReadBytes("score.dat"), c.after);
+  }
+  EXPECT_TRUE(BoxTexts().empty());
 }
 
 // The rename happens after the frame; when it fails, the next result frame
