@@ -53,7 +53,7 @@ void KitSoundClockAdvanced(int ms);
 // Signals held off the calling thread for a while (kit_process.cpp); every
 // thread started meanwhile inherits that, so that signals reach only the
 // main thread. kTermination holds SIGTERM and SIGINT, for StartupKit (they
-// then reach only SDL's handler) and a message box (its watcher takes them);
+// then reach only the kit's handler) and a message box (its watcher takes them);
 // kAll holds every signal, while the kit starts a loading or file thread.
 class KitSignalsHeld {
  public:
@@ -86,7 +86,14 @@ int OpenPlainFile(const char* name, off_t maxBytes, FileStamp& stamp);
 // The stamp of a plain file without opening it; false when there is none.
 bool StampOfPlainFile(const char* name, FileStamp& stamp);
 
-// ShowMessageBox: true once a termination signal has come during a box.
+// Window start-up, first: from here on SIGTERM and SIGINT (less one the
+// game was started to ignore) only mark the game to end, which the message
+// pump and every box then see; SDL is kept from taking them into a quit
+// event that a box before the frame loop would never see. Shut-down gives
+// them back.
+void KitTakeTerminationSignals();
+void KitGiveBackTerminationSignals();
+// ShowMessageBox and the message pump: true once a termination signal has come.
 bool KitTerminationAsked();
 // ShowMessageBox: runs the box; a termination signal meanwhile kills the
 // process that shows it, so that it returns, and the game going kills it.

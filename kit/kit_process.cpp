@@ -1,6 +1,6 @@
 // The game as a process: its standard files, the termination signals
-// (SIGTERM, SIGINT) that must end it even while a message box holds it, and
-// its children, which end with it.
+// (SIGTERM, SIGINT) that must end it at any moment, even while a message box
+// holds it, and its children, which end with it.
 // Linked into every program with the kit, since the window's start-up and
 // message boxes call in here.
 #include <dirent.h>
@@ -44,6 +44,14 @@ constexpr long kWatchPassNs = 20 * 1000 * 1000;
 }
 
 std::atomic<bool> g_terminated{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+// What SIGTERM and SIGINT did before the window's start-up took them.
+struct sigaction g_savedTerm {};
+struct sigaction g_savedInt {};
+bool g_taken = false;
+
+void MarkTerminated(int) { g_terminated = true; }
 
 // SIGTERM and SIGINT, less one the game was started to ignore (as a script
 // starting "game &" ignores SIGINT): that one stays ignored.
@@ -126,6 +134,27 @@ void ChildrenDieWithTheGame() {
 }
 
 }  // namespace
+
+void KitTakeTerminationSignals() {
+  if (g_taken) return;
+  sigset_t signals = TerminationSignals();  // an ignored one stays ignored
+  struct sigaction mark {};
+  mark.sa_handler = MarkTerminated;
+  mark.sa_flags = SA_RESTART;
+  sigfillset(&mark.sa_mask);
+  sigaction(SIGTERM, nullptr, &g_savedTerm);
+  sigaction(SIGINT, nullptr, &g_savedInt);
+  if (sigismember(&signals, SIGTERM) == 1) sigaction(SIGTERM, &mark, nullptr);
+  if (sigismember(&signals, SIGINT) == 1) sigaction(SIGINT, &mark, nullptr);
+  g_taken = true;
+}
+
+void KitGiveBackTerminationSignals() {
+  if (!g_taken) return;
+  sigaction(SIGTERM, &g_savedTerm, nullptr);
+  sigaction(SIGINT, &g_savedInt, nullptr);
+  g_taken = false;
+}
 
 KitSignalsHeld::KitSignalsHeld(Which which) {
   sigset_t signals = TerminationSignals();

@@ -51,6 +51,7 @@ void TearDown() {
   if (k.surface != nullptr) SDL_FreeSurface(k.surface);
   SDL_Quit();
   KitReleaseInstanceLock(k.lockFd);
+  KitGiveBackTerminationSignals();
   k = KitState();
 }
 
@@ -106,9 +107,14 @@ bool TakeFolderLock() {
 int StartWindow() {
   KitState& k = Kit();
   const KitSetup& setup = KitSettings();
-  if (!TakeFolderLock()) return -1;
+  KitTakeTerminationSignals();
+  if (!TakeFolderLock()) {
+    KitGiveBackTerminationSignals();
+    return -1;
+  }
   // Skips a GL context that the software renderer never uses.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return FailWindow(SDL_GetError());
   if (!OnRealDisplay()) return FailWindow("no display to show it on");
   Uint32 flags = setup.windowed != 0 ? SDL_WINDOW_SHOWN : SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -176,11 +182,12 @@ int PumpWindow() {
   while (SDL_PollEvent(&event) != 0) {
     HandleEvent(event);
   }
-  while (!k.closed && (k.minimised || !k.focused)) {
+  while (!k.closed && !KitTerminationAsked() && (k.minimised || !k.focused)) {
     if (SDL_WaitEventTimeout(&event, kInactiveWaitMs) != 0) {
       HandleEvent(event);
     }
   }
+  if (KitTerminationAsked()) k.closed = true;
   return k.closed ? 1 : 0;
 }
 
