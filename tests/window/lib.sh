@@ -112,13 +112,15 @@ game_dir() {
 # Starts the game in a directory; its id is left in game_pid, its output in
 # $work/NAME.out and .err. Further arguments go before it on env's command
 # line (VAR=VALUE, -u VAR). When set, game_umask is its umask and
-# game_command the words that start it in place of the game alone.
+# game_command the words that start it in place of the game alone; with
+# game_log=log its standard error goes to NAME.log instead, for a game that
+# is to end with boxes it can no longer show.
 start_game() {
   local dir="$1" name="$2"
   shift 2
   # shellcheck disable=SC2086  # game_command is words
   (cd "$dir" && umask "${game_umask:-$(umask)}" && exec env "$@" ${game_command:-"$ZORVA_BINARY"}) \
-    >"$work/$name.out" 2>"$work/$name.err" &
+    >"$work/$name.out" 2>"$work/$name.${game_log:-err}" &
   game_pid=$!
   started+=("$game_pid")
 }

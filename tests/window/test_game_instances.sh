@@ -4,9 +4,13 @@
 # its runtime folder, temp folder or umask. The lock goes with the game
 # however it ends: killed outright, even with a message box up (the box goes
 # too), it leaves nothing behind. A copy started with its standard files
-# closed runs and ends as any other. As root, other users: none can split the
-# lock or hold the player's game off, and two players of one group's folder
-# still run one at a time.
+# closed runs and ends as any other. A picture or score.dat that links to the
+# lock file leaves it held; a lock file that no copy may use ends every copy
+# at once, naming it, never two running, however many start together.
+# SIGTERM and SIGINT end the game at any moment of its start-up. As root,
+# other users: none can split the lock or hold the player's game off, nor
+# have the game change a file of the player's through the lock file, and two
+# players of one group's folder still run one at a time.
 source "$(dirname "$0")/lib.sh"
 
 # Waits for the window of a copy to show the title screen.
@@ -39,6 +43,28 @@ refused() {
   [ -z "$(windows_titled MESSAGE)" ] || fail "$name: a box"
   [ "$(score_bytes "$dir/score.dat")" = "$before" ] || fail "$name: score.dat changed"
   [ ! -e "$dir/score.dat.tmp" ] || fail "$name: a temporary score file"
+}
+
+# The copy just started (game_pid, output NAME) ends at once, naming the lock
+# file in DIR and saying what it is.
+refused_unfit() {
+  local name="$1" dir="$2" kind="$3" message
+  message="zorva-racing: cannot take the one-copy lock: $(cd "$dir" && pwd -P)/zorva-racing.lock is $kind; remove it to play in this folder"
+  wait_exit "$game_pid" 20
+  [ "$exit_status" -eq 1 ] || fail "$name: status $exit_status, not 1"
+  grep -qxF "$message" "$work/$name.err" || fail "$name: did not name the lock file as $kind"
+}
+
+# Puts what a row names in the lock file's place in DIR.
+unusable_lock() {
+  local dir="$1" kind="$2"
+  case "$kind" in
+    read-only) : >"$dir/zorva-racing.lock" && chmod 0400 "$dir/zorva-racing.lock" ;;
+    FIFO) mkfifo "$dir/zorva-racing.lock" ;;
+    link) ln -s nowhere "$dir/zorva-racing.lock" ;;
+    folder) mkdir "$dir/zorva-racing.lock" ;;
+    *) fail "no such lock file: $kind" ;;
+  esac
 }
 
 # Root opens any file whatever its mode, so copies whose files' modes matter
@@ -151,6 +177,98 @@ for ending in TERM Escape; do
   fi
 done
 
+echo "== a picture or score.dat linked to the lock file: opened and closed, the lock stays held"
+for linked in stray.png score.dat; do
+  echo "-- $linked"
+  dir="$(game_dir "linked-$linked")"
+  rm -f "$dir/score.dat"
+  [ "$linked" = score.dat ] || printf '\x2c\x01\x00\x00' >"$dir/score.dat"
+  ln -s zorva-racing.lock "$dir/$linked"
+  # Ended at its box, the copy over score.dat shows its later boxes on stderr.
+  game_log=log start_game "$dir" "linked-first-$linked"
+  holder="$game_pid"
+  if [ "$linked" = score.dat ]; then
+    wait_window MESSAGE >/dev/null  # never read as the best time: "Load File Error"
+  else
+    wait_title "linked-first-$linked"
+  fi
+  start_game "$dir" "linked-second-$linked"
+  wait_exit "$game_pid" 20
+  [ "$exit_status" -eq 1 ] || fail "$linked: a second copy ran beside the first (status $exit_status)"
+  grep -qx "zorva-racing: another copy is already running" "$work/linked-second-$linked.err" ||
+    fail "$linked: the second copy did not say another copy is running"
+  [ -f "$dir/zorva-racing.lock" ] && [ ! -L "$dir/zorva-racing.lock" ] && [ ! -s "$dir/zorva-racing.lock" ] ||
+    fail "$linked: the lock file was replaced or written"
+  kill -TERM "$holder"
+  wait_exit "$holder" 20
+done
+
+echo "== 20 copies at once over a lock file that cannot be used as it is: never two"
+# As root, the copies run as the user nobody, in a folder of theirs.
+crowd_command=""
+mkdir -m 700 "$work/runtime-crowd"
+if [ "$(id -u)" -eq 0 ]; then
+  chown nobody:nogroup "$work/runtime-crowd"
+  crowd_command="setpriv --reuid=nobody --regid=nogroup --clear-groups $unprivileged_game"
+fi
+ended_with() { [ "$(grep -lxF "$2" "$work"/"$1"-*.err 2>/dev/null | wc -l)" -ge "$3" ]; }
+rows=(
+  "read-only|1|another copy"  # the player's own: its mode is set again, and one copy runs
+  "FIFO|0|a FIFO"
+  "link|0|a symbolic link"
+  "folder|0|a folder"
+)
+for row in "${rows[@]}"; do
+  IFS='|' read -r kind running said <<<"$row"
+  echo "-- $kind"
+  dir="$(game_dir "crowd-$kind")"
+  unusable_lock "$dir" "$kind"
+  [ "$(id -u)" -ne 0 ] || chown -hR nobody:nogroup "$dir"
+  crowd=()
+  for i in $(seq 20); do
+    game_command="$crowd_command" start_game "$dir" "crowd-$kind-$i" XDG_RUNTIME_DIR="$work/runtime-crowd"
+    crowd+=("$game_pid")
+  done
+  if [ "$running" -eq 1 ]; then
+    message="zorva-racing: another copy is already running"
+  else
+    message="zorva-racing: cannot take the one-copy lock: $(cd "$dir" && pwd -P)/zorva-racing.lock is $said; remove it to play in this folder"
+  fi
+  until_true 60 ended_with "crowd-$kind" "$message" $((20 - running)) ||
+    fail "$kind: not $((20 - running)) copies ended saying '$message'"
+  left=()
+  for pid in "${crowd[@]}"; do
+    gone "$pid" || left+=("$pid")
+  done
+  [ "${#left[@]}" -eq "$running" ] || fail "$kind: ${#left[@]} copies run, not $running"
+  if [ "$running" -eq 1 ]; then
+    wait_title "crowd-$kind-run"
+    escape_ends "${left[0]}" "the one copy over a $kind lock file"
+  fi
+done
+
+echo "== SIGTERM or SIGINT at any moment of a first start ends the game"
+# Started with SIGINT as a terminal would leave it: a background job of a
+# script would otherwise start with it ignored. The box the game would have
+# shown goes to standard error, so the output is kept apart from *.err.
+for signal in TERM INT; do
+  for delay in 0 0.02 0.04 0.06 0.08 0.1 0.13 0.17 0.25; do
+    dir="$(game_dir "signal-$signal-$delay" none)"
+    (cd "$dir" && exec env --default-signal=INT "$ZORVA_BINARY") >"$work/signal.out" 2>"$work/signal-$signal-$delay.log" &
+    signalled=$!
+    started+=("$signalled")
+    sleep "$delay"
+    kill -"$signal" "$signalled"
+    wait_exit "$signalled" 20
+    case "$exit_status" in
+      0 | 130 | 143) ;;
+      *) fail "SIG$signal after $delay s: status $exit_status" ;;
+    esac
+  done
+done
+until_true 30 no_window_titled MESSAGE || fail "a box stayed after its game ended"
+until_true 30 no_window_titled "ZORVA RACING" || fail "a window stayed after its game ended"
+
 echo "== other users"
 if [ "$(id -u)" -ne 0 ] && [ "${CI:-}" != true ]; then
   echo "-- skipped: acting as other users needs root"
@@ -198,4 +316,70 @@ wait_title group-first
 as_player 65534 group-second
 refused group-second "$group_game"
 escape_ends "$group_first" "the first player's copy"
+
+echo "-- another player's lock file that the player cannot use, in a sticky group folder"
+as_member() {  # $1: uid, $2: folder, $3: output name
+  game_command="setpriv --reuid=$1 --regid=nogroup --groups=users $unprivileged_game" \
+    start_game "$2" "$3" -u XDG_RUNTIME_DIR
+}
+rows=(
+  "read-only|another user's file, which this player may not use"
+  "FIFO|a FIFO"
+  "link|a symbolic link"
+)
+for row in "${rows[@]}"; do
+  IFS='|' read -r kind said <<<"$row"
+  echo "-- $kind"
+  sticky="$(game_dir "sticky-$kind")"
+  unusable_lock "$sticky" "$kind"
+  chown -h 65533:users "$sticky/zorva-racing.lock"
+  chgrp users "$sticky" "$sticky/score.dat"
+  chmod 0664 "$sticky/score.dat"
+  chmod 3770 "$sticky"
+  as_member 65534 "$sticky" "sticky-$kind"
+  refused_unfit "sticky-$kind" "$sticky" "$said"
+done
+
+echo "-- a folder anyone may write: another user's copy never replaces a held lock file"
+open_folder="$(game_dir open-folder)"
+chmod 0777 "$open_folder"
+chmod 0666 "$open_folder/score.dat"
+as_member 65534 "$open_folder" open-first
+open_first="$game_pid"
+wait_title open-first
+as_member 65533 "$open_folder" open-second
+refused_unfit open-second "$open_folder" "another user's file, which this player may not use"
+escape_ends "$open_first" "the first user's copy"
+
+echo "-- the lock file a hard link to a file of the player's: its mode and group stay"
+linked_game="$(game_dir hard-linked)"
+chgrp -R users "$linked_game"
+chmod 2770 "$linked_game"
+chmod 0664 "$linked_game/score.dat"
+players_file="$work/players-shared.txt"
+echo "the player's" >"$players_file"
+chown 65534:users "$players_file"
+chmod 0664 "$players_file"
+setpriv --reuid=65533 --regid=nogroup --groups=users ln "$players_file" "$linked_game/zorva-racing.lock" ||
+  fail "the other player could not link the player's file"
+as_member 65534 "$linked_game" hard-linked
+refused_unfit hard-linked "$linked_game" "a file with other names, whose mode the game will not change"
+[ "$(stat -c '%a %G' "$players_file")" = "664 users" ] ||
+  fail "the player's file became $(stat -c '%a %G' "$players_file")"
+
+echo "-- a read-only lock file and a leftover zorva-racing.lock.1, each copy pid 1 of its own"
+pid_one="$(game_dir pid-one)"
+unusable_lock "$pid_one" read-only
+: >"$pid_one/zorva-racing.lock.1"
+chown -R nobody:nogroup "$pid_one"
+as_pid_one() {
+  game_command="unshare --pid --fork --kill-child setpriv --reuid=nobody --regid=nogroup --clear-groups $unprivileged_game" \
+    start_game "$pid_one" "$1" -u XDG_RUNTIME_DIR
+}
+as_pid_one pid-one-first
+pid_one_first="$game_pid"
+wait_title pid-one-first
+as_pid_one pid-one-second
+refused pid-one-second "$pid_one"
+escape_ends "$pid_one_first" "the first copy as pid 1"
 echo "instances window test passed"
