@@ -152,7 +152,7 @@ bool WalkLast(int folder, const std::string& name, Walk& walk, int& links) {
   walk.exists = fd >= 0 && fstat(fd, &walk.entry) == 0;
   bool missing = fd < 0 && errno == ENOENT;
   std::string target;
-  bool own = walk.exists && ++links <= kMaxLinks && OwnLink(fd, walk.entry, target);
+  bool own = walk.exists && OwnLink(fd, walk.entry, target) && ++links <= kMaxLinks;
   if (fd >= 0) close(fd);
   Walk further;
   if (own && WalkFrom(StartOf(target, folder), target, further, links)) walk.Take(further);
@@ -170,7 +170,7 @@ bool WalkFrom(int folder, const std::string& path, Walk& walk, int& links) {
     struct stat st {};
     std::string target;
     bool found = fd >= 0 && fstat(fd, &st) == 0;
-    if (found && ++links <= kMaxLinks && OwnLink(fd, st, target)) {
+    if (found && OwnLink(fd, st, target) && ++links <= kMaxLinks) {
       std::deque<std::string> more = Names(target);
       names.insert(names.begin(), more.begin(), more.end());
       int start = StartOf(target, folder);
