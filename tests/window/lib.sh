@@ -190,3 +190,53 @@ wait_picture() {
   done
   fail "window $id after $seconds s: $* failed: $why"
 }
+
+# The copy just started (game_pid, output NAME) ends at once, naming the lock
+# file in DIR and saying what it is.
+refused_unfit() {
+  local name="$1" dir="$2" kind="$3" message
+  message="zorva-racing: cannot take the one-copy lock: $(cd "$dir" && pwd -P)/zorva-racing.lock is $kind; remove it to play in this folder"
+  wait_exit "$game_pid" 20
+  [ "$exit_status" -eq 1 ] || fail "$name: status $exit_status, not 1"
+  grep -qxF "$message" "$work/$name.err" || fail "$name: did not name the lock file as $kind"
+}
+
+# Puts what a row names in the lock file's place in DIR.
+unusable_lock() {
+  local dir="$1" kind="$2"
+  case "$kind" in
+    read-only) : >"$dir/zorva-racing.lock" && chmod 0400 "$dir/zorva-racing.lock" ;;
+    FIFO) mkfifo "$dir/zorva-racing.lock" ;;
+    link) ln -s nowhere "$dir/zorva-racing.lock" ;;
+    folder) mkdir "$dir/zorva-racing.lock" ;;
+    *) fail "no such lock file: $kind" ;;
+  esac
+}
+
+# Waits for the window of a copy to show the title screen.
+wait_title() {
+  local window
+  window="$(wait_window "ZORVA RACING")"
+  focus "$window"
+  wait_picture "$window" "$work/$1.png" 30 text 688 550 0 "PUSH [S] KEY"
+}
+
+# Escape held until the copy ends; it must end with status 0.
+escape_ends() {
+  xdotool keydown Escape
+  wait_exit "$1" 20
+  xdotool keyup Escape
+  [ "$exit_status" -eq 0 ] || fail "$2 ended with status $exit_status after Escape"
+}
+
+# Root opens any file whatever its mode, so copies whose files' modes matter
+# run as unprivileged users, from a copy of the game they can reach, which
+# this makes as unprivileged_game; they reach what is opened to them in the
+# test's folder, and nothing else.
+install_unprivileged_game() {
+  unprivileged_game="$work/zorva-racing"
+  if [ "$(id -u)" -eq 0 ]; then
+    chmod 711 "$work"
+    install -m 755 "$ZORVA_BINARY" "$unprivileged_game"
+  fi
+}

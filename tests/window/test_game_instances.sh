@@ -5,29 +5,13 @@
 # however it ends: killed outright, even with a message box up (the box goes
 # too), it leaves nothing behind. A copy started with its standard files
 # closed runs and ends as any other. A picture or score.dat that links to the
-# lock file leaves it held; a lock file that no copy may use ends every copy
-# at once, naming it, never two running, however many start together.
-# SIGTERM and SIGINT end the game at any moment of its start-up. As root,
-# other users: none can split the lock or hold the player's game off, nor
-# have the game change a file of the player's through the lock file, and two
-# players of one group's folder still run one at a time.
+# lock file leaves it held. As root, other users: none can split the lock or
+# hold the player's game off, nor have the game change a file of the
+# player's through the lock file; a lock file of another's that the player
+# cannot use ends the player's copy at once, naming it; and two players of
+# one group's folder still run one at a time.
 source "$(dirname "$0")/lib.sh"
-
-# Waits for the window of a copy to show the title screen.
-wait_title() {
-  local window
-  window="$(wait_window "ZORVA RACING")"
-  focus "$window"
-  wait_picture "$window" "$work/$1.png" 30 text 688 550 0 "PUSH [S] KEY"
-}
-
-# Escape held until the copy ends; it must end with status 0.
-escape_ends() {
-  xdotool keydown Escape
-  wait_exit "$1" 20
-  xdotool keyup Escape
-  [ "$exit_status" -eq 0 ] || fail "$2 ended with status $exit_status after Escape"
-}
+install_unprivileged_game
 
 # The copy just started (game_pid, output NAME) ends by itself, saying that
 # another copy runs, without a window or a box of its own; score.dat in DIR
@@ -44,37 +28,6 @@ refused() {
   [ "$(score_bytes "$dir/score.dat")" = "$before" ] || fail "$name: score.dat changed"
   [ ! -e "$dir/score.dat.tmp" ] || fail "$name: a temporary score file"
 }
-
-# The copy just started (game_pid, output NAME) ends at once, naming the lock
-# file in DIR and saying what it is.
-refused_unfit() {
-  local name="$1" dir="$2" kind="$3" message
-  message="zorva-racing: cannot take the one-copy lock: $(cd "$dir" && pwd -P)/zorva-racing.lock is $kind; remove it to play in this folder"
-  wait_exit "$game_pid" 20
-  [ "$exit_status" -eq 1 ] || fail "$name: status $exit_status, not 1"
-  grep -qxF "$message" "$work/$name.err" || fail "$name: did not name the lock file as $kind"
-}
-
-# Puts what a row names in the lock file's place in DIR.
-unusable_lock() {
-  local dir="$1" kind="$2"
-  case "$kind" in
-    read-only) : >"$dir/zorva-racing.lock" && chmod 0400 "$dir/zorva-racing.lock" ;;
-    FIFO) mkfifo "$dir/zorva-racing.lock" ;;
-    link) ln -s nowhere "$dir/zorva-racing.lock" ;;
-    folder) mkdir "$dir/zorva-racing.lock" ;;
-    *) fail "no such lock file: $kind" ;;
-  esac
-}
-
-# Root opens any file whatever its mode, so copies whose files' modes matter
-# run as unprivileged users, from a copy of the game they can reach; they
-# reach what is opened to them in the test's folder, and nothing else.
-unprivileged_game="$work/zorva-racing"
-if [ "$(id -u)" -eq 0 ]; then
-  chmod 711 "$work"
-  install -m 755 "$ZORVA_BINARY" "$unprivileged_game"
-fi
 
 start_xvfb
 echo "== the first copy"
@@ -202,72 +155,6 @@ for linked in stray.png score.dat; do
   kill -TERM "$holder"
   wait_exit "$holder" 20
 done
-
-echo "== 20 copies at once over a lock file that cannot be used as it is: never two"
-# As root, the copies run as the user nobody, in a folder of theirs.
-crowd_command=""
-mkdir -m 700 "$work/runtime-crowd"
-if [ "$(id -u)" -eq 0 ]; then
-  chown nobody:nogroup "$work/runtime-crowd"
-  crowd_command="setpriv --reuid=nobody --regid=nogroup --clear-groups $unprivileged_game"
-fi
-ended_with() { [ "$(grep -lxF "$2" "$work"/"$1"-*.err 2>/dev/null | wc -l)" -ge "$3" ]; }
-rows=(
-  "read-only|1|another copy"  # the player's own: its mode is set again, and one copy runs
-  "FIFO|0|a FIFO"
-  "link|0|a symbolic link"
-  "folder|0|a folder"
-)
-for row in "${rows[@]}"; do
-  IFS='|' read -r kind running said <<<"$row"
-  echo "-- $kind"
-  dir="$(game_dir "crowd-$kind")"
-  unusable_lock "$dir" "$kind"
-  [ "$(id -u)" -ne 0 ] || chown -hR nobody:nogroup "$dir"
-  crowd=()
-  for i in $(seq 20); do
-    game_command="$crowd_command" start_game "$dir" "crowd-$kind-$i" XDG_RUNTIME_DIR="$work/runtime-crowd"
-    crowd+=("$game_pid")
-  done
-  if [ "$running" -eq 1 ]; then
-    message="zorva-racing: another copy is already running"
-  else
-    message="zorva-racing: cannot take the one-copy lock: $(cd "$dir" && pwd -P)/zorva-racing.lock is $said; remove it to play in this folder"
-  fi
-  until_true 60 ended_with "crowd-$kind" "$message" $((20 - running)) ||
-    fail "$kind: not $((20 - running)) copies ended saying '$message'"
-  left=()
-  for pid in "${crowd[@]}"; do
-    gone "$pid" || left+=("$pid")
-  done
-  [ "${#left[@]}" -eq "$running" ] || fail "$kind: ${#left[@]} copies run, not $running"
-  if [ "$running" -eq 1 ]; then
-    wait_title "crowd-$kind-run"
-    escape_ends "${left[0]}" "the one copy over a $kind lock file"
-  fi
-done
-
-echo "== SIGTERM or SIGINT at any moment of a first start ends the game"
-# Started with SIGINT as a terminal would leave it: a background job of a
-# script would otherwise start with it ignored. The box the game would have
-# shown goes to standard error, so the output is kept apart from *.err.
-for signal in TERM INT; do
-  for delay in 0 0.02 0.04 0.06 0.08 0.1 0.13 0.17 0.25; do
-    dir="$(game_dir "signal-$signal-$delay" none)"
-    (cd "$dir" && exec env --default-signal=INT "$ZORVA_BINARY") >"$work/signal.out" 2>"$work/signal-$signal-$delay.log" &
-    signalled=$!
-    started+=("$signalled")
-    sleep "$delay"
-    kill -"$signal" "$signalled"
-    wait_exit "$signalled" 20
-    case "$exit_status" in
-      0 | 130 | 143) ;;
-      *) fail "SIG$signal after $delay s: status $exit_status" ;;
-    esac
-  done
-done
-until_true 30 no_window_titled MESSAGE || fail "a box stayed after its game ended"
-until_true 30 no_window_titled "ZORVA RACING" || fail "a window stayed after its game ended"
 
 echo "== other users"
 if [ "$(id -u)" -ne 0 ] && [ "${CI:-}" != true ]; then
