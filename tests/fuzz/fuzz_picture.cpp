@@ -50,6 +50,8 @@ std::vector<std::size_t> ChunkStarts(const uint8_t* data, std::size_t size) {
 
 }  // namespace
 
+// Half the time libFuzzer's own change; else one whole chunk repeated,
+// moved or dropped, within the size libFuzzer allows.
 extern "C" std::size_t LLVMFuzzerCustomMutator(uint8_t* data, std::size_t size, std::size_t maxSize,
                                                unsigned seed) {
   std::minstd_rand random(seed);
