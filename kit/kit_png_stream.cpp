@@ -1,10 +1,12 @@
 // The bytes of a picture file as libpng gets them, looked at on their way.
 // libpng reserves and clears a chunk's whole claimed length before it reads
-// a byte of it, keeps every text or palette-suggestion chunk whole, and
-// after the last row inflates whatever image data follows, however much.
-// So here a chunk claiming more than the file still holds is refused before
-// libpng sees it, the ancillary chunks no picture's colours depend on are
-// left out, and the image data is inflated here, once: refused where it
+// a byte of it, keeps every text or palette-suggestion chunk whole, after
+// the last row inflates whatever image data follows, however much, and
+// inflates every colour profile it is handed, up to 8 MB each, however many
+// there are. So here a chunk claiming more than the file still holds is
+// refused before libpng sees it, the ancillary chunks no picture's colours
+// depend on are left out, a second chunk of a kind a picture holds once is
+// refused, and the image data is inflated here, once: refused where it
 // breaks or as soon as it yields more than the rows the header declares,
 // and handed on as the same rows stored uncompressed, which libpng then
 // only copies.
@@ -16,6 +18,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "kit/kit_loading.h"
@@ -64,19 +67,29 @@ uint64_t RowBytes(uint64_t width, uint64_t height, unsigned bits, bool interlace
   return total;
 }
 
-// Ancillary chunks that the picture's colours depend on; every other one
-// (text, time, sizes, palette suggestions, anything unknown) is left out
-// before the image data. A name that is no name goes on, for libpng to refuse.
+// The chunks before the image data that libpng reads and a picture holds at
+// most one of: the header, the palette, and the ancillary chunks that the
+// picture's colours depend on.
+constexpr const char* kOnce[] = {"IHDR", "PLTE", "tRNS", "gAMA", "cHRM", "sRGB", "iCCP", "sBIT", "bKGD"};
+
+// Where kOnce names that chunk, or -1.
+int OnceKind(const uint8_t* name) {
+  for (int i = 0; i < static_cast<int>(std::size(kOnce)); ++i) {
+    if (std::memcmp(name, kOnce[i], 4) == 0) return i;
+  }
+  return -1;
+}
+
+// Every ancillary chunk but those in kOnce (text, time, sizes, palette
+// suggestions, anything unknown) is left out before the image data. A name
+// that is no name, and a critical chunk libpng does not know, go on for
+// libpng to refuse at once.
 bool LeftOut(const uint8_t* name) {
   for (int i = 0; i < 4; ++i) {
     if (!((name[i] >= 'A' && name[i] <= 'Z') || (name[i] >= 'a' && name[i] <= 'z'))) return false;
   }
   if ((name[0] & 0x20) == 0) return false;  // critical
-  static const char* const kColour[] = {"tRNS", "gAMA", "cHRM", "sRGB", "iCCP", "sBIT", "bKGD"};
-  for (const char* kept : kColour) {
-    if (std::memcmp(name, kept, 4) == 0) return false;
-  }
-  return true;
+  return OnceKind(name) < 0;
 }
 
 class PngStream {
@@ -96,6 +109,7 @@ class PngStream {
 
   std::size_t Fetch(off_t at, void* out, std::size_t size);
   bool ChunkHead(uint32_t& length, uint8_t name[4]);
+  bool FirstOfItsKind(const uint8_t* name);
   void NextHeadChunk();
   bool ReadData();
   bool CloseChunk();
@@ -110,6 +124,7 @@ class PngStream {
   Stage stage_ = Stage::kHead;
   off_t pos_ = 0;                  // the next byte of the file
   off_t passEnd_ = kSignatureBytes;  // the head: file bytes handed on as they are, up to here
+  unsigned handedOn_ = 0;          // the kinds of kOnce handed on, a bit each
   // The image data as read from the file.
   bool chunkOpen_ = false;         // an image data chunk being read
   uint32_t dataLeft_ = 0;          // in it
@@ -176,6 +191,19 @@ bool PngStream::ChunkHead(uint32_t& length, uint8_t name[4]) {
   return size_ - pos_ >= 12 && length <= static_cast<uint64_t>(size_ - pos_ - 12);
 }
 
+// False for a second chunk of a kind in kOnce: no valid picture has one,
+// and libpng would inflate a second profile too. Any other chunk handed on
+// (a name that is no name, a critical one libpng does not know) libpng
+// refuses at once, so that none of those repeats either.
+bool PngStream::FirstOfItsKind(const uint8_t* name) {
+  int kind = OnceKind(name);
+  if (kind < 0) return true;
+  unsigned bit = 1u << kind;
+  bool first = (handedOn_ & bit) == 0;
+  handedOn_ |= bit;
+  return first;
+}
+
 // Before the image data: the next chunk libpng gets, whole, from the file.
 void PngStream::NextHeadChunk() {
   for (;;) {
@@ -190,7 +218,11 @@ void PngStream::NextHeadChunk() {
       return;
     }
     if (!LeftOut(name)) {
-      passEnd_ = pos_ + 12 + static_cast<off_t>(length);
+      if (FirstOfItsKind(name)) {
+        passEnd_ = pos_ + 12 + static_cast<off_t>(length);
+      } else {
+        stage_ = Stage::kFailed;
+      }
       return;
     }
     pos_ += 12 + static_cast<off_t>(length);

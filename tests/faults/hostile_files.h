@@ -1,7 +1,8 @@
 // Files that look like the game's pictures and sounds but are built to hurt:
 // pictures over the size the game accepts, tiny files declaring gigantic
-// pictures or chunks, image data that inflates on after the last row, other
-// formats renamed, sounds far too long or packed far too tight.
+// pictures or chunks, image data that inflates on after the last row, one
+// chunk repeated for megabytes, other formats renamed, sounds far too long
+// or packed far too tight.
 #pragma once
 #include <zlib.h>
 
@@ -131,6 +132,46 @@ inline Bytes RunOnPng(uint32_t width, uint32_t height, std::size_t trailing) {
     auto from = stream.begin() + static_cast<long>(at);
     Chunk(png, "IDAT", Bytes(from, from + static_cast<long>(std::min<std::size_t>(1 << 20, stream.size() - at))));
   }
+  Chunk(png, "IEND", {});
+  return png;
+}
+
+// An iCCP chunk's data: a keyword, the method, and a colour profile of
+// `length` bytes, deflated. Its header passes every check libpng makes (a
+// monitor's RGB or gray profile, white at D50, one tag inside it), but the
+// tag sits at an odd place and the rest is zeros: near libpng's limit of
+// 8,000,000 bytes it deflates to under 8 KB.
+inline Bytes ColourProfile(bool gray, uint32_t length) {
+  Bytes header;
+  for (uint32_t v : {length, 0u, 0x02000000u, 0x6D6E7472u, gray ? 0x47524159u : 0x52474220u, 0x58595A20u}) {
+    Put32(header, v);  // its length, no maker, version 2, 'mntr', 'GRAY' or 'RGB ', 'XYZ '
+  }
+  header.resize(36, 0);
+  Put32(header, 0x61637370);  // 'acsp'
+  header.resize(68, 0);
+  for (uint32_t v : {0x0000F6D6u, 0x00010000u, 0x0000D32Du}) Put32(header, v);  // D50
+  header.resize(128, 0);
+  for (uint32_t v : {1u, 0x77747074u, 134u, 20u}) Put32(header, v);  // one tag, 'wtpt': 20 bytes at 134
+  Bytes profile(length, 0);
+  std::copy(header.begin(), header.end(), profile.begin());
+  Bytes data = {'a', 0, 0};  // the keyword, its end, deflate
+  uLongf size = compressBound(length);
+  data.resize(3 + size);
+  compress2(data.data() + 3, &size, profile.data(), length, 9);
+  data.resize(3 + size);
+  return data;
+}
+
+// A 1 x 1 picture of that colour type (a palette one has a palette of one
+// colour first), whose header is followed by the chunk `name` holding `data`
+// again and again to fill about `fill` bytes, then by its row.
+inline Bytes RepeatedChunk(unsigned char colourType, const char* name, const Bytes& data, std::size_t fill) {
+  Bytes png = PngHead(1, 1, 8, colourType);
+  if (colourType == 3 && std::string(name) != "PLTE") Chunk(png, "PLTE", {0, 0, 0});
+  Bytes one;
+  Chunk(one, name, data);
+  for (std::size_t made = 0; made < fill; made += one.size()) png.insert(png.end(), one.begin(), one.end());
+  Chunk(png, "IDAT", StoredZlib(Bytes(RowBytes(1, 1, 8, colourType), 0)));
   Chunk(png, "IEND", {});
   return png;
 }

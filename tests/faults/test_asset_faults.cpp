@@ -1,16 +1,18 @@
 // Damaged assets: each of the fifteen files missing, empty, cut to its first
 // half or replaced by random bytes; and hostile ones: a FIFO in its place, a
 // picture over the size the game accepts, a tiny file declaring a gigantic
-// picture or chunk, image data inflating on after the last row, an SVG
-// renamed, a sound far too long. The load stops with that file's code and
-// the harness shows the load box and no frame, or the file still loads and
-// the game runs; never a crash, a hang, seconds or gigabytes, and nothing is
-// left held after shut-down. Files beside the game that it never asks for
-// cost its start next to nothing.
+// picture or chunk, image data inflating on after the last row, one chunk
+// repeated for megabytes, an SVG renamed, a sound far too long. The load
+// stops with that file's code and the harness shows the load box and no
+// frame, or the file still loads and the game runs; never a crash, a hang,
+// seconds or gigabytes, and nothing is left held after shut-down. Files
+// beside the game that it never asks for cost its start next to nothing.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 
 #include "common/globals.h"
@@ -29,7 +31,7 @@ enum class Damage {
   kMissing, kEmpty, kFirstHalf, kRandomBytes, kFifo,
   // pictures only, from kOverSize on
   kOverSize, kGiantHeader, kSvg, kLyingText, kLyingZtxt, kLyingItxt, kLyingSplt,
-  kRunOnTiny, kRunOnPicture, kRunOnFile,
+  kRunOnTiny, kRunOnPicture, kRunOnFile, kRepeated, kRepeatedLeftOut,
   kTooLong,  // sounds only
 };
 
@@ -55,6 +57,7 @@ struct DamageKind {
   Damage damage;
   double cpuSeconds;
   int extraMb;
+  const char* chunk = nullptr;  // the chunk kRepeated and kRepeatedLeftOut repeat
 };
 
 const DamageKind kDamages[] = {
@@ -79,6 +82,24 @@ const DamageKind kDamages[] = {
     {"1 x 1, then 2 MB of compressed zeros", Damage::kRunOnTiny, 1, 16},
     {"920 x 640, then 8 MB of compressed zeros", Damage::kRunOnPicture, 1, 16},
     {"920 x 640, then 66 MB in all", Damage::kRunOnFile, 1, 16},
+    // 1 x 1 pictures repeating one chunk to 8 MB, in a picture's place and
+    // beside the game. libpng inflated every colour profile it was handed,
+    // up to 8 MB each: the 1,066 here took 23 s. A picture holds one chunk of
+    // each kind handed on, so a second is refused; a kind left out costs
+    // only its headers, and the picture loads.
+    {"8 MB of colour profiles", Damage::kRepeated, 0.5, 16, "iCCP"},
+    {"8 MB of transparency", Damage::kRepeated, 0.5, 16, "tRNS"},
+    {"8 MB of gamma", Damage::kRepeated, 0.5, 16, "gAMA"},
+    {"8 MB of chromaticities", Damage::kRepeated, 0.5, 16, "cHRM"},
+    {"8 MB of sRGB", Damage::kRepeated, 0.5, 16, "sRGB"},
+    {"8 MB of significant bits", Damage::kRepeated, 0.5, 16, "sBIT"},
+    {"8 MB of background", Damage::kRepeated, 0.5, 16, "bKGD"},
+    {"8 MB of headers", Damage::kRepeated, 0.5, 16, "IHDR"},
+    {"8 MB of palettes", Damage::kRepeated, 0.5, 16, "PLTE"},
+    {"8 MB of an unknown critical chunk", Damage::kRepeated, 0.5, 16, "ZoRv"},
+    {"8 MB of a name that is no name", Damage::kRepeated, 0.5, 16, "zoR!"},
+    {"8 MB of compressed text", Damage::kRepeatedLeftOut, 0.5, 16, "zTXt"},
+    {"8 MB of an unknown private chunk", Damage::kRepeatedLeftOut, 0.5, 16, "zoRv"},
     {"61 seconds long", Damage::kTooLong, 1, 16},
 };
 
@@ -87,6 +108,9 @@ bool Applies(const AssetFile& file, Damage damage) {
   // 66 MB for each picture would only repeat the 8 MB rows at a second's
   // writing each: it stands in for the road, where it was found.
   if (damage == Damage::kRunOnFile) return std::string(file.name) == "ptn_road.png";
+  if (damage == Damage::kRepeated || damage == Damage::kRepeatedLeftOut) {
+    return std::string(file.name) == "ptn_font.png";
+  }
   bool pictureOnly = damage >= Damage::kOverSize;
   return !pictureOnly || file.soundId < 0;
 }
@@ -97,8 +121,32 @@ const Bytes& TooLongMp3() {
   return mp3;
 }
 
-Bytes MakePicture(Damage damage) {
-  switch (damage) {
+// The dearest chunk of each kind to meet again and again: the colour profile
+// that inflates furthest, and of every other kind the smallest, as libpng's
+// work is per chunk; with a 1 x 1 picture of a colour type it suits.
+Bytes RepeatedPicture(const std::string& chunk) {
+  const std::map<std::string, std::pair<unsigned char, Bytes>> kSmallest = {
+      {"tRNS", {0, {0, 0}}},  // a gray key
+      {"gAMA", {2, {0, 0, 0xB1, 0x8F}}},
+      {"cHRM", {2, {0, 0, 0x7A, 0x26, 0, 0, 0x80, 0x84, 0, 0, 0xFA, 0, 0, 0, 0x80, 0xE8,
+                    0, 0, 0x75, 0x30, 0, 0, 0xEA, 0x60, 0, 0, 0x3A, 0x98, 0, 0, 0x17, 0x70}}},
+      {"sRGB", {2, {0}}},
+      {"sBIT", {0, {8}}},
+      {"bKGD", {0, {0, 0}}},
+      {"IHDR", {2, {0, 0, 0, 1, 0, 0, 0, 1, 8, 2, 0, 0, 0}}},
+      {"PLTE", {3, {0, 0, 0}}},
+      {"ZoRv", {2, {}}},
+      {"zoR!", {2, {}}},
+      {"zTXt", {2, {'a', 0, 0, 0x78, 0x9C, 0x03, 0, 0, 0, 0, 0x01}}},  // "a", and no text
+      {"zoRv", {2, {}}},
+  };
+  if (chunk == "iCCP") return hostile::RepeatedChunk(2, "iCCP", hostile::ColourProfile(false, 8'000'000), 8 << 20);
+  const auto& [colourType, data] = kSmallest.at(chunk);
+  return hostile::RepeatedChunk(colourType, chunk.c_str(), data, 8 << 20);
+}
+
+Bytes MakePicture(const DamageKind& kind) {
+  switch (kind.damage) {
     case Damage::kOverSize: return hostile::Png(4097, 1, 1, 0, true);
     case Damage::kGiantHeader: return hostile::Png(60000, 60000, 8, 6, false);
     case Damage::kSvg: return hostile::Svg(20000);
@@ -108,19 +156,26 @@ Bytes MakePicture(Damage damage) {
     case Damage::kLyingSplt: return hostile::LyingChunk("sPLT", 0x7FFFFFFF);
     case Damage::kRunOnTiny: return hostile::RunOnPng(1, 1, 2 << 20);
     case Damage::kRunOnPicture: return hostile::RunOnPng(920, 640, 8 << 20);
-    default: return hostile::RunOnPng(920, 640, 65'900'000);
+    case Damage::kRunOnFile: return hostile::RunOnPng(920, 640, 65'900'000);
+    default: return RepeatedPicture(kind.chunk);
   }
 }
 
 // Made once for all the pictures it stands in for.
-const Bytes& HostilePicture(Damage damage) {
-  static std::map<Damage, Bytes> made;
-  auto [at, fresh] = made.try_emplace(damage);
-  if (fresh) at->second = MakePicture(damage);
+const Bytes& HostilePicture(const DamageKind& kind) {
+  static std::map<std::string, Bytes> made;
+  auto [at, fresh] = made.try_emplace(kind.name);
+  if (fresh) at->second = MakePicture(kind);
   return at->second;
 }
 
-void DamageFile(const std::string& name, Damage damage) {
+const DamageKind& KindOf(Damage damage) {
+  return *std::find_if(std::begin(kDamages), std::end(kDamages),
+                       [damage](const DamageKind& kind) { return kind.damage == damage; });
+}
+
+void DamageFile(const std::string& name, const DamageKind& kind) {
+  Damage damage = kind.damage;
   Bytes whole = TempWorkDir::ReadBytes(name);
   switch (damage) {
     case Damage::kMissing: std::filesystem::remove(name); break;
@@ -134,7 +189,7 @@ void DamageFile(const std::string& name, Damage damage) {
       ASSERT_EQ(mkfifo(name.c_str(), 0644), 0);
       break;
     case Damage::kTooLong: TempWorkDir::WriteBytes(name, TooLongMp3()); break;
-    default: TempWorkDir::WriteBytes(name, HostilePicture(damage)); break;
+    default: TempWorkDir::WriteBytes(name, HostilePicture(kind)); break;
   }
 }
 
@@ -143,6 +198,7 @@ void DamageFile(const std::string& name, Damage damage) {
 // whole, valid (shorter) sound: the load goes on and the game runs.
 int ExpectedCode(const AssetFile& file, Damage damage) {
   if (damage == Damage::kFirstHalf && file.soundId >= 0) return 0;
+  if (damage == Damage::kRepeatedLeftOut) return 0;
   return file.code;
 }
 
@@ -186,15 +242,15 @@ struct GameDir : TempWorkDir {
   GameDir() : TempWorkDir(true) { WriteBytes("score.dat", {0x2C, 0x01, 0x00, 0x00}); }
 };
 
-// What the harness costs on the undamaged files.
-RunCost WholeStart(int passes) {
+// The harness on the undamaged files: its trace and what it costs.
+ReplayResult WholeStart(int passes) {
   GameDir dir;
-  return RunReplay(dir.path(), "", passes, "", ZORVA_REPLAY).cost;
+  return RunReplay(dir.path(), "", passes, "", ZORVA_REPLAY);
 }
 
 void ExpectRow(const AssetFile& file, const DamageKind& kind, const RunCost& whole) {
   GameDir dir;
-  DamageFile(file.name, kind.damage);
+  DamageFile(file.name, kind);
   int expected = ExpectedCode(file, kind.damage);
 
   // The harness first, under a time limit: a load held by a FIFO ends
@@ -215,22 +271,39 @@ void ExpectRow(const AssetFile& file, const DamageKind& kind, const RunCost& who
   EXPECT_EQ(LoadInProcess(file, frames, wholeFrames), expected);
   EXPECT_EQ(KitImageCount(), 0) << "pictures still held after shut-down";
   EXPECT_EQ(KitSoundCount(), 0) << "sounds still held after shut-down";
-  if (expected == 0) {
+  if (expected == 0 && file.soundId >= 0) {
     // The sound is what came before the cut: at least one MPEG frame, and shorter.
     EXPECT_GE(frames, 576u);
     EXPECT_LT(frames, wholeFrames);
   }
 }
 
+// A row's picture beside the game, never asked for, within the row's bounds
+// too; the trace is the undamaged run's to the byte.
+void ExpectStray(const DamageKind& kind, const ReplayResult& whole) {
+  GameDir dir;
+  TempWorkDir::WriteBytes("extra.png", HostilePicture(kind));
+  ReplayResult run = RunReplay(dir.path(), "", 5, "", "timeout 20 " ZORVA_REPLAY);
+  ASSERT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.lines, whole.lines);
+  EXPECT_LT(run.cost.cpuSeconds, whole.cost.cpuSeconds + kind.cpuSeconds) << "s of CPU";
+  EXPECT_LT(run.cost.peakKb, whole.cost.peakKb + kind.extraMb * 1024L) << "kB at the harness's peak";
+}
+
 TEST(AssetFaults, EachDamagedAssetStopsTheLoadWithItsCodeOrLoadsWhatDecoded) {
   ZORVA_NEEDS(!TooLongMp3().empty(), "lame");
-  RunCost whole = WholeStart(5);
+  ReplayResult whole = WholeStart(5);
   for (const AssetFile& file : kAssets) {
     for (const DamageKind& kind : kDamages) {
       if (!Applies(file, kind.damage)) continue;
       SCOPED_TRACE(std::string(file.name) + ", " + kind.name);
-      ExpectRow(file, kind, whole);
+      ExpectRow(file, kind, whole.cost);
     }
+  }
+  for (const DamageKind& kind : kDamages) {
+    if (kind.chunk == nullptr) continue;
+    SCOPED_TRACE(std::string("beside the game, ") + kind.name);
+    ExpectStray(kind, whole);
   }
 }
 
@@ -242,7 +315,7 @@ TEST(AssetFaults, FilesTheGameNeverAsksForCostItsStartNextToNothing) {
   std::vector<std::pair<std::string, Bytes>> pictures, sounds;
   for (Damage damage : {Damage::kLyingText, Damage::kLyingZtxt, Damage::kLyingItxt, Damage::kLyingSplt,
                         Damage::kRunOnTiny, Damage::kRunOnPicture}) {
-    pictures.emplace_back("extra" + std::to_string(pictures.size()) + ".png", HostilePicture(damage));
+    pictures.emplace_back("extra" + std::to_string(pictures.size()) + ".png", HostilePicture(KindOf(damage)));
   }
   for (int i = 0; i < 12; ++i) sounds.emplace_back("extra" + std::to_string(i) + ".mp3", hostile::TightMp3(59));
   for (const auto* extras : {&pictures, &sounds}) {

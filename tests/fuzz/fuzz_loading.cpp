@@ -3,7 +3,9 @@
 // first byte makes it a picture when even, else a sound; the rest is the
 // file), a headless kit starts there and decodes them ahead, the
 // odd-numbered ones are asked for, and the kit shuts down with the rest
-// untaken.
+// untaken. Large inputs ask for none: what a file asked for costs is the
+// picture and sound targets' affair, and twenty of them at their caps would
+// pass a second together, where the game asks for only its fifteen.
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 
 #include "kit/kit.h"
 #include "kit/kit_headless.h"
+#include "tests/fuzz/fuzz_input.h"
 
 namespace {
 
@@ -64,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   options.render = false;
   KitUseHeadless(options);
   if (StartupKit() != 0) std::abort();
-  for (std::size_t i = 1; i < names.size(); i += 2) {
+  for (std::size_t i = 1; !FuzzLarge() && i < names.size(); i += 2) {
     const char* name = names[i].c_str();
     if (names[i].ends_with(".png")) {
       LoadImageFile(name, 0);

@@ -1,7 +1,8 @@
 // Pictures read through the kit's checks on the way to libpng: every kind
 // of picture libpng reads whole comes out as libpng alone makes it, whether
 // or not some of its chunks are left out on the way; a chunk claiming more
-// than the file holds, and image data running on past the rows, are refused.
+// than the file holds, image data running on past the rows, and a second
+// chunk of a kind a picture holds once, are refused.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -160,6 +161,10 @@ std::vector<Case> PicturesLibpngReads() {
                      {"bKGD", Bytes(6, 1)}};
        }},
       {"sRGB", [](Picture& p) { p.before = {{"sRGB", Bytes(1, 0)}}; }},
+      {"RGB with a colour profile",
+       [](Picture& p) { p.colour = 2, p.before = {{"iCCP", hostile::ColourProfile(false, 4096)}}; }},
+      {"gray and alpha with a gray profile",
+       [](Picture& p) { p.colour = 4, p.before = {{"iCCP", hostile::ColourProfile(true, 4096)}}; }},
       {"text of every kind, time, size and unknown chunks",
        [](Picture& p) {
          p.before = {{"tEXt", Text(20)}, {"zTXt", Text(20)}, {"iTXt", Text(20)}, {"tIME", Bytes(7, 1)},
@@ -205,6 +210,38 @@ TEST(KitPng, ChunksClaimingMoreThanTheFileHoldsAndImageDataRunningOnAreRefused) 
   for (const auto& [what, png] : refused) {
     SCOPED_TRACE(what);
     EXPECT_TRUE(ThroughTheChecks(png).empty());
+  }
+}
+
+// Each kind of chunk handed on before the image data that a picture holds
+// at most one of: once it loads, a second copy refuses the picture, as
+// libpng would read the copy too (inflating a colour profile each time).
+TEST(KitPng, ASecondChunkOfAKindAPictureHoldsOnceIsRefused) {
+  struct Once {
+    const char* name;
+    uint8_t colour;
+    Bytes data;
+  };
+  const Once kinds[] = {
+      {"IHDR", 2, {0, 0, 0, 13, 0, 0, 0, 7, 8, 2, 0, 0, 0}},
+      {"PLTE", 3, Palette(256)},
+      {"tRNS", 0, {0, 7}},
+      {"gAMA", 2, Numbers({45455})},
+      {"cHRM", 2, Numbers({31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000})},
+      {"sRGB", 2, {0}},
+      {"iCCP", 2, hostile::ColourProfile(false, 4096)},
+      {"sBIT", 2, {5, 6, 5}},
+      {"bKGD", 2, {0, 1, 0, 2, 0, 3}},
+  };
+  for (const Once& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    Picture once;
+    once.colour = kind.colour;
+    if (std::string(kind.name) != "IHDR") once.before.emplace_back(kind.name, kind.data);  // the header is there
+    Picture twice = once;
+    twice.before.emplace_back(kind.name, kind.data);
+    EXPECT_FALSE(ThroughTheChecks(Build(once)).empty());
+    EXPECT_TRUE(ThroughTheChecks(Build(twice)).empty());
   }
 }
 
