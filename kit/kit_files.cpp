@@ -199,16 +199,13 @@ int OpenFolder(int pathOnly) {
   return fd >= 0 ? fd : fcntl(pathOnly, F_DUPFD_CLOEXEC, 0);
 }
 
-bool SameFile(int fd, const struct stat& seen) {
+// The plain file the walk found, opened by its name but only while it is
+// still that very file: never a link, a FIFO or a device put there since.
+int OpenWalked(int folder, const Walk& walk, int access) {
+  int fd = openat(folder, walk.name.c_str(), access | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
   struct stat now {};
-  return fstat(fd, &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == seen.st_dev && now.st_ino == seen.st_ino;
-}
-
-// The file there, opened for writing alone and never cut: one that may not
-// be written is a save failure, though the rename could replace it.
-int OpenForWriting(int folder, const Walk& walk) {
-  int fd = openat(folder, walk.name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd >= 0 && !SameFile(fd, walk.entry)) {
+  if (fd >= 0 && (fstat(fd, &now) != 0 || !S_ISREG(now.st_mode) || now.st_dev != walk.entry.st_dev ||
+                  now.st_ino != walk.entry.st_ino)) {
     close(fd);
     fd = -1;
   }
@@ -219,11 +216,10 @@ int OpenForWriting(int folder, const Walk& walk) {
 // link from another folder) may have stored since this one read it: what
 // it stored stays where the caller prefers it.
 void KeepBetter(int folder, const Walk& walk, KeepOldBytes keep, Bytes& bytes) {
-  int fd = openat(folder, walk.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+  int fd = OpenWalked(folder, walk, O_RDONLY);
   if (fd < 0) return;
   Bytes old(bytes.size());
-  if (!bytes.empty() && SameFile(fd, walk.entry) &&
-      pread(fd, old.data(), old.size(), 0) == static_cast<ssize_t>(old.size()) &&
+  if (!bytes.empty() && pread(fd, old.data(), old.size(), 0) == static_cast<ssize_t>(old.size()) &&
       keep(old.data(), bytes.data(), static_cast<int>(bytes.size()))) {
     bytes = old;
   }
@@ -314,10 +310,23 @@ bool WriteInPlace(int fd, const Walk& walk, const Bytes& bytes) {
   return true;
 }
 
-void Abandon(Commit& commit) {
-  if (commit.file >= 0) close(commit.file);
-  if (commit.file >= 0 && !commit.inPlace) unlinkat(commit.folder, commit.temp.c_str(), 0);
-  commit.file = -1;
+// A new file in the old one's place where it may go there, else the old
+// file itself. The old file, opened for writing alone and never cut, must
+// be writable either way: one that is not is a save failure, though the
+// rename could replace it.
+bool WriteEither(const Walk& walk, Bytes& bytes, KeepOldBytes keep, Commit& commit) {
+  bool plain = walk.exists && S_ISREG(walk.entry.st_mode);
+  int old = plain ? OpenWalked(commit.folder, walk, O_WRONLY) : -1;
+  if (plain && old < 0) return false;
+  if (plain && keep != nullptr) KeepBetter(commit.folder, walk, keep, bytes);
+  bool written = MayReplace(commit.folder, walk) && WriteTemp(walk, bytes, commit);
+  if (!written && commit.file < 0 && WriteInPlace(old, walk, bytes)) {
+    commit.file = old;
+    commit.inPlace = true;
+    return true;
+  }
+  if (old >= 0) close(old);
+  return written;
 }
 
 bool Prepare(const char* name, Bytes& bytes, KeepOldBytes keep, Commit& commit) {
@@ -329,18 +338,11 @@ bool Prepare(const char* name, Bytes& bytes, KeepOldBytes keep, Commit& commit) 
   if (commit.folder < 0) return false;
   commit.name = walk.name;
   commit.temp = walk.name + ".tmp";
-  int old = plain ? OpenForWriting(commit.folder, walk) : -1;
-  bool ok = !plain || old >= 0;
-  if (ok && keep != nullptr && plain) KeepBetter(commit.folder, walk, keep, bytes);
-  bool replaced = ok && MayReplace(commit.folder, walk) && WriteTemp(walk, bytes, commit);
-  if (ok && !replaced && commit.file < 0 && WriteInPlace(old, walk, bytes)) {
-    commit.file = old;
-    commit.inPlace = true;
-    return true;
+  if (WriteEither(walk, bytes, keep, commit)) return true;
+  if (commit.file >= 0) {
+    close(commit.file);
+    unlinkat(commit.folder, commit.temp.c_str(), 0);
   }
-  if (old >= 0) close(old);
-  if (replaced) return true;
-  Abandon(commit);
   close(commit.folder);
   return false;
 }
@@ -355,21 +357,17 @@ void RunCommit(Commit commit) {
     error = errno;
   }
   if (close(commit.file) != 0 && error == 0) error = errno;
-  if (commit.inPlace) {
-    if (error != 0) std::fprintf(stderr, "zorva-racing: cannot save %s: %s\n", commit.name.c_str(), std::strerror(error));
-    close(commit.folder);
-    Stores().outcome = error == 0 ? kSettled : kFailed;
-    return;
-  }
-  if (error == 0 && renameat(commit.folder, commit.temp.c_str(), commit.folder, commit.name.c_str()) != 0) {
+  bool renames = !commit.inPlace;  // a file written in place is only synced
+  if (renames && error == 0 && renameat(commit.folder, commit.temp.c_str(), commit.folder, commit.name.c_str()) != 0) {
     error = errno;
   }
-  if (error == 0) {
+  if (renames && error == 0) {
     Step("rename");
     if (fsync(commit.folder) == 0) Step("sync folder");
-  } else {
+  }
+  if (error != 0) {
     std::fprintf(stderr, "zorva-racing: cannot save %s: %s\n", commit.name.c_str(), std::strerror(error));
-    unlinkat(commit.folder, commit.temp.c_str(), 0);
+    if (renames) unlinkat(commit.folder, commit.temp.c_str(), 0);
   }
   close(commit.folder);
   Stores().outcome = error == 0 ? kSettled : kFailed;
@@ -396,11 +394,7 @@ int ReadFileBytes(const char* name, unsigned char* bytes, int max) {
   if (!WalkPath(name, walk) || !walk.exists || !S_ISREG(walk.entry.st_mode) || KitIsInstanceLock(walk.entry)) {
     return -1;
   }
-  int fd = openat(walk.folder, walk.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd >= 0 && !SameFile(fd, walk.entry)) {
-    close(fd);
-    fd = -1;
-  }
+  int fd = OpenWalked(walk.folder, walk, O_RDONLY);
   if (fd < 0) return -1;
   int got = 0;
   while (got < max) {
