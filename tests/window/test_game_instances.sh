@@ -4,12 +4,12 @@
 # its runtime folder, temp folder or umask. The lock goes with the game
 # however it ends: killed outright, even with a message box up (the box goes
 # too), it leaves nothing behind. A copy started with its standard files
-# closed runs and ends as any other. A picture or score.dat that links to the
-# lock file leaves it held. As root, other users: none can split the lock or
-# hold the player's game off, nor have the game change a file of the
-# player's through the lock file; a lock file of another's that the player
-# cannot use ends the player's copy at once, naming it; and two players of
-# one group's folder still run one at a time.
+# closed runs and ends as any other. A picture, a sound or score.dat that
+# links to the lock file leaves it held. As root, other users: none can split
+# the lock or hold the player's game off, nor have the game change a file of
+# the player's through the lock file; a lock file of another's that the
+# player cannot use ends the player's copy at once, naming it; and two
+# players of one group's folder still run one at a time.
 source "$(dirname "$0")/lib.sh"
 install_unprivileged_game
 
@@ -130,8 +130,8 @@ for ending in TERM Escape; do
   fi
 done
 
-echo "== a picture or score.dat linked to the lock file: opened and closed, the lock stays held"
-for linked in stray.png score.dat; do
+echo "== a picture, a sound or score.dat linked to the lock file: opened and closed, the lock stays held"
+for linked in stray.png stray.mp3 score.dat; do
   echo "-- $linked"
   dir="$(game_dir "linked-$linked")"
   rm -f "$dir/score.dat"
